@@ -28,12 +28,14 @@ build: deps
 run: build
 	bash scripts/run-with-demo-site $(RELEASE_DIR)
 
-# The threaded tests of the non-GUI code run under ThreadSanitizer first, then every test under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# The threaded tests of the non-GUI code run under ThreadSanitizer first, then each fuzz target
+# for FUZZ_SECONDS seconds, then every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 test: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=OFF
 	cmake --build $(TSAN_DIR)
 	cd $(TSAN_DIR) && ctest -L threads -j2
+	$(MAKE) --no-print-directory fuzz
 	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && ctest -j2
