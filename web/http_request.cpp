@@ -50,14 +50,16 @@ void reserve_declared_length(HINTERNET request, Body& body) {
   }
 }
 
+// Reads until a read gives no bytes. `complete` tells whether that was the body's end rather
+// than a failed transfer (reset, time limit, body over the limit) that left it short.
 template <typename Body>
-Body read_body(HINTERNET request) {
+Body read_body(HINTERNET request, bool& complete) {
   Body body;
   reserve_declared_length(request, body);
   while (true) {
     std::array<std::uint8_t, piece_size> piece{};
     std::uint32_t count = 0;
-    InternetReadFile(request, piece.data(), piece_size, &count);
+    complete = InternetReadFile(request, piece.data(), piece_size, &count);
     if (count == 0) break;
     body.insert(body.end(), piece.data(), piece.data() + count);
   }
@@ -83,7 +85,8 @@ Text raw_response_headers(HINTERNET request) {
 template <typename Body>
 Body perform_request(const Text& address, int method, const Text& post_text, Text* cookies,
                      Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
-                     Bytes* post_bytes, const Text& proxy) {
+                     Bytes* post_bytes, const Text& proxy, bool& body_complete) {
+  body_complete = false;
   Text own_new_cookies;
   Text own_headers;
   Text own_response_headers;
@@ -124,7 +127,7 @@ Body perform_request(const Text& address, int method, const Text& post_text, Tex
     HttpSendRequestA(request, header_text.data(), static_cast<long>(header_text.size()),
                      body_to_send.data(), static_cast<std::uint32_t>(body_to_send.size()));
   }
-  Body body = read_body<Body>(request);
+  Body body = read_body<Body>(request, body_complete);
   response_header_text = with_uniform_set_cookie_names(raw_response_headers(request));
 
   InternetCloseHandle(request);
@@ -141,11 +144,17 @@ Body perform_request(const Text& address, int method, const Text& post_text, Tex
 Bytes http_request(const Text& address, int method, const Text& post_text, Text* cookies,
                    Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
                    Bytes* post_bytes, const Text& proxy) {
+  bool body_complete = false;
   return perform_request<Bytes>(address, method, post_text, cookies, new_cookies, headers,
-                                response_headers, no_redirect, post_bytes, proxy);
+                                response_headers, no_redirect, post_bytes, proxy, body_complete);
 }
 
 Text fetch_text(const Text& address) {
-  return text_up_to_nul(perform_request<Text>(address, 0, Text(), nullptr, nullptr, nullptr,
-                                              nullptr, false, nullptr, Text()));
+  bool body_complete = false;
+  Text body = perform_request<Text>(address, 0, Text(), nullptr, nullptr, nullptr, nullptr, false,
+                                    nullptr, Text(), body_complete);
+  // A page cut short is a failed fetch: its callers would take the part that came for the whole
+  // page and report success.
+  if (!body_complete) return Text();
+  return text_up_to_nul(std::move(body));
 }

@@ -30,7 +30,8 @@ Bytes http_request(const Text& address, int method = 0, const Text& post_text = 
                    Bytes* post_bytes = nullptr, const Text& proxy = Text());
 
 // GET of `address` with every option left out; the body's bytes up to its first NUL, unchanged.
-// Every failure gives the empty text.
+// Every failure gives the empty text, a body that the transfer left short included: a reset
+// connection, a request over its time limit, a body over the transport's limit.
 Text fetch_text(const Text& address);
 
 // The bytes after the first ":" up to the end, spaces trimmed at both ends; empty when `text`

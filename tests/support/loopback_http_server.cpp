@@ -81,8 +81,12 @@ class SocketConnection : public ServerConnection {
   }
 
   ~SocketConnection() override {
+    if (resetting_) {
+      linger abort_on_close{1, 0};
+      setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    }
     if (ssl_ != nullptr) {
-      if (handshake_done_) SSL_shutdown(ssl_);
+      if (handshake_done_ && !resetting_) SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
     {
@@ -112,6 +116,7 @@ class SocketConnection : public ServerConnection {
   }
 
   void close_after_reply() override { closing_ = true; }
+  void reset_after_reply() override { closing_ = resetting_ = true; }
 
   // Appends what arrives to `buffer`; false at the end of the stream.
   bool receive(std::string& buffer) {
@@ -131,6 +136,7 @@ class SocketConnection : public ServerConnection {
   SSL* ssl_ = nullptr;
   bool handshake_done_ = false;
   bool closing_ = false;
+  bool resetting_ = false;
 };
 
 void serve_connection(std::shared_ptr<LoopbackHttpServer::Shared> shared, int socket) {

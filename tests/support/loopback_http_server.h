@@ -34,6 +34,9 @@ class ServerConnection {
   virtual bool pause(std::chrono::milliseconds duration) = 0;
   // The connection closes once the responder returns.
   virtual void close_after_reply() = 0;
+  // The connection is reset once the responder returns: the peer sees the connection broken,
+  // not ended.
+  virtual void reset_after_reply() = 0;
 };
 
 // Called on the connection's thread for each request. What it sends is the answer.

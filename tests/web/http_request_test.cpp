@@ -536,3 +536,68 @@ TEST_F(HttpRequest, ADripFeedingServerIsStoppedByTheWholeRequestLimit) {
 }
 
 }  // namespace
+
+// A page that the transfer leaves short is no page: fetch_text gives nothing for it, while
+// http_request still hands back the part that came.
+TEST_F(HttpRequest, ABodyLeftShortIsAFailedFetch) {
+  const std::string part = "<li>complete part</li>";
+  auto sending_part_then = [part](bool reset) {
+    return [part, reset](const RecordedRequest&, ServerConnection& connection) {
+      connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part);
+      connection.pause(100ms);
+      if (reset) {
+        connection.reset_after_reply();
+      } else {
+        connection.close_after_reply();
+      }
+    };
+  };
+  struct Case {
+    const char* name;
+    Responder responder;
+  };
+  const Case cases[] = {
+      {"connection reset in the body", sending_part_then(true)},
+      {"connection closed before the declared length", sending_part_then(false)},
+      {"body over the limit",
+       [part](const RecordedRequest&, ServerConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + part);
+         while (connection.send(std::string(64 * 1024, 'x'))) {
+         }
+       }},
+      {"request over its time limit",
+       [part](const RecordedRequest&, ServerConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part);
+         while (connection.pause(100ms) && connection.send("d")) {
+         }
+       }},
+  };
+  lower_limits([](HttpTransportLimits& limits) {
+    limits.request_timeout = 1500ms;
+    limits.max_body_bytes = 1024 * 1024;
+  });
+  for (const Case& one : cases) {
+    LoopbackHttpServer server(one.responder);
+    Bytes body = http_request(server.base_address() + "/short");
+    EXPECT_TRUE(text_of(body).starts_with(part)) << one.name;
+    EXPECT_EQ(fetch_text(server.base_address() + "/short"), "") << one.name;
+  }
+
+  // The end of the connection is the end of a body that declares no length.
+  LoopbackHttpServer closing([part](const RecordedRequest&, ServerConnection& connection) {
+    connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + part);
+    connection.close_after_reply();
+  });
+  EXPECT_EQ(fetch_text(closing.base_address() + "/whole"), part);
+}
+
+TEST_F(HttpRequest, ARedirectLoopEndsAsAFailedFetchAfterTwentyRedirects) {
+  std::atomic<int> redirects = 0;
+  LoopbackHttpServer server([&](const RecordedRequest& request, ServerConnection& connection) {
+    ++redirects;
+    bool at_a = request.request_line().starts_with("GET /a ");
+    connection.send(http_response(302, {at_a ? "Location: /b" : "Location: /a"}, "moved"));
+  });
+  EXPECT_EQ(fetch_text(server.base_address() + "/a"), "");
+  EXPECT_EQ(redirects, 21);
+}
