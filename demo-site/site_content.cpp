@@ -194,6 +194,25 @@ std::string written_title(const std::string& keyword, int page, int index) {
   return index % 4 == 1 ? percent_encode_marks(title) : escape_percent(title);
 }
 
+SitePage html_page(int status, std::string body, Delivery delivery = Delivery::whole) {
+  SitePage page;
+  page.status = status;
+  page.body = std::move(body);
+  page.delivery = delivery;
+  return page;
+}
+
+std::string hit_line(const std::string& link, const std::string& written_title,
+                     const std::string& size) {
+  return "<li><a href=\"" + link + "\">" + written_title + "</a></li><li>大小：" + size + "</li>\n";
+}
+
+std::string generated_hit_line(const std::string& keyword, int page, int index,
+                               const std::string& site_address) {
+  return hit_line(hit_link(site_address, hit_info_hash(keyword, page, index), index),
+                  written_title(keyword, page, index), hit_size(keyword, page, index));
+}
+
 std::string page_head(const std::string& title) {
   return "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
          "</title>\n</head>\n<body>\n";
@@ -216,14 +235,158 @@ std::string result_page(const std::string& keyword_segment, const std::string& k
   body += "<p class=\"summary\">第" + std::to_string(page) + "/" + std::to_string(pages) +
           "页</p>\n<ul class=\"hits\">\n";
   for (int index = 0; index < hits; ++index) {
-    body += "<li><a href=\"" + hit_link(site_address, hit_info_hash(keyword, page, index), index) +
-            "\">" + written_title(keyword, page, index) + "</a></li><li>大小：" +
-            hit_size(keyword, page, index) + "</li>\n";
+    body += generated_hit_line(keyword, page, index, site_address);
   }
   body += "</ul>\n";
   body += "<p class=\"pager\"><a href=\"/s/" + keyword_segment + "/" + std::to_string(page + 1) +
           "/\">下一页</a></p>\n";
   return body + page_foot;
+}
+
+// The pages of the keywords that make the site play a broken or hostile one.
+
+const std::string dripping_keyword = "滴漏";
+const std::string breaking_keyword = "断线";
+const std::string endless_keyword = "无尽";
+const std::string long_line_keyword = "长行";
+const std::string invalid_utf8_keyword = "乱码";
+const std::string nul_bytes_keyword = "空字节";
+const std::string redirect_loop_keyword = "转圈";
+const std::string fake_links_keyword = "伪链";
+
+const std::size_t dripping_body_size = 100000;
+const std::size_t long_line_size = 10u << 20;
+const char redirect_loop_query[] = "again";
+
+const std::array<std::string, 4> invalid_utf8_sequences = {
+    "\xFF",          // a byte that never occurs in UTF-8
+    "\xE6\xAF",      // a three-byte sequence cut short
+    "\xC0\xAF",      // an overlong '/'
+    "\xED\xA0\x80",  // a surrogate
+};
+
+const std::array<std::string, 6> fake_magnet_links = {
+    "file:///etc/passwd",
+    "/etc/passwd",
+    "javascript:alert(1)",
+    "http://127.0.0.1:1/evil.torrent",
+    " magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567",
+    "smb://host/share",
+};
+const char fake_detail_prefix[] = "fake-";
+
+std::string listing_page(const std::string& keyword, int page, const std::string& hit_lines) {
+  return page_head(keyword + " - 第" + std::to_string(page) + "页 - 演示种子站") + "<h1>“" +
+         keyword + "”的搜索结果</h1>\n<ul class=\"hits\">\n" + hit_lines + "</ul>\n" + page_foot;
+}
+
+std::string generated_hit_lines(const std::string& keyword, int page, int count,
+                                const std::string& site_address) {
+  std::string lines;
+  for (int index = 0; index < count; ++index) {
+    lines += generated_hit_line(keyword, page, index, site_address);
+  }
+  return lines;
+}
+
+std::string invalid_utf8_hit_lines(int page, int count, const std::string& site_address) {
+  std::string lines;
+  for (int index = 0; index < count; ++index) {
+    std::string title = escape_percent(hit_title(invalid_utf8_keyword, page, index)) + " 坏" +
+                        invalid_utf8_sequences[index % invalid_utf8_sequences.size()] + "字";
+    lines +=
+        hit_line(hit_link(site_address, hit_info_hash(invalid_utf8_keyword, page, index), index),
+                 title, hit_size(invalid_utf8_keyword, page, index));
+  }
+  return lines;
+}
+
+std::string nul_split_hit_lines(int page, int count, const std::string& site_address) {
+  std::string lines;
+  for (int index = 0; index < count; ++index) {
+    if (index == count / 2) lines += '\0';
+    lines += generated_hit_line(nul_bytes_keyword, page, index, site_address);
+  }
+  return lines;
+}
+
+std::string unfinished_anchors_line(int page, const std::string& site_address) {
+  std::string anchor = "<li><a href=\"" + site_address + "/d/" +
+                       hit_info_hash(long_line_keyword, page, 0) + "/\">" + long_line_keyword +
+                       " 未完";
+  std::string line;
+  line.reserve(long_line_size + anchor.size());
+  while (line.size() < long_line_size) line += anchor;
+  return line;
+}
+
+std::string fake_link_hit_lines(int page, const std::string& site_address) {
+  std::string lines;
+  for (std::size_t index = 0; index < fake_magnet_links.size(); ++index) {
+    lines +=
+        hit_line(site_address + "/d/" + fake_detail_prefix + std::to_string(index + 1) + "/",
+                 fake_links_keyword + "：" + escape_percent(html_text(fake_magnet_links[index])),
+                 hit_size(fake_links_keyword, page, static_cast<int>(index)));
+  }
+  return lines;
+}
+
+std::optional<SitePage> broken_result_page(const std::string& result_path, const std::string& query,
+                                           const std::string& keyword, int page,
+                                           const std::string& site_address, int hits_per_page) {
+  int hits = std::max(hits_per_page, 0);
+  if (keyword == dripping_keyword) {
+    std::string body =
+        listing_page(keyword, page, generated_hit_lines(keyword, page, hits, site_address));
+    body.resize(dripping_body_size, ' ');
+    return html_page(200, body, Delivery::one_byte_a_second);
+  }
+  if (keyword == breaking_keyword) {
+    return html_page(
+        200, listing_page(keyword, page, generated_hit_lines(keyword, page, hits, site_address)),
+        Delivery::broken_off);
+  }
+  if (keyword == endless_keyword) {
+    return html_page(200, generated_hit_lines(keyword, page, hits, site_address),
+                     Delivery::endless);
+  }
+  if (keyword == long_line_keyword) {
+    return html_page(200, unfinished_anchors_line(page, site_address));
+  }
+  if (keyword == invalid_utf8_keyword) {
+    return html_page(200,
+                     listing_page(keyword, page, invalid_utf8_hit_lines(page, hits, site_address)));
+  }
+  if (keyword == nul_bytes_keyword) {
+    return html_page(200,
+                     listing_page(keyword, page, nul_split_hit_lines(page, hits, site_address)));
+  }
+  if (keyword == redirect_loop_keyword) {
+    std::string next = site_address + result_path;
+    if (query != redirect_loop_query) next += std::string("?") + redirect_loop_query;
+    SitePage moved = html_page(302, page_head("302") + "<h1>页面已移动</h1>\n" + page_foot);
+    moved.location = next;
+    return moved;
+  }
+  if (keyword == fake_links_keyword) {
+    return html_page(200, listing_page(keyword, page, fake_link_hit_lines(page, site_address)));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> fake_magnet_link(const std::string& detail_segment) {
+  for (std::size_t index = 0; index < fake_magnet_links.size(); ++index) {
+    if (detail_segment == fake_detail_prefix + std::to_string(index + 1)) {
+      return fake_magnet_links[index];
+    }
+  }
+  return std::nullopt;
+}
+
+std::string fake_detail_page(const std::string& detail_segment, const std::string& link) {
+  return page_head("种子详情 " + detail_segment) +
+         "<h1>种子详情</h1>\n<p class=\"links\"><a href=\"/play/" + detail_segment + "/\">" +
+         magnet_link_opening + link + magnet_link_closing + "</p>\n" + page_foot;
 }
 
 bool is_info_hash(const std::string& text) {
@@ -246,7 +409,7 @@ std::string start_page() {
 }
 
 SitePage not_found() {
-  return {404, "text/html; charset=utf-8", page_head("404") + "<h1>页面不存在</h1>\n" + page_foot};
+  return html_page(404, page_head("404") + "<h1>页面不存在</h1>\n" + page_foot);
 }
 
 }  // namespace
@@ -289,19 +452,30 @@ std::string magnet_link_for(const std::string& info_hash) {
 SitePage site_page(const std::string& request_target, const std::string& site_address,
                    int hits_per_page) {
   std::string path = request_target.substr(0, request_target.find('?'));
-  if (path == "/") return {200, "text/html; charset=utf-8", start_page()};
+  if (path == "/") return html_page(200, start_page());
   if (path.empty() || path[0] != '/') return not_found();
   std::vector<std::string> segments = path_segments(path);
   if (segments.size() == 4 && segments[3].empty()) segments.pop_back();
   if (segments.size() == 3 && segments[0] == "s") {
     std::string keyword = percent_decode(segments[1]);
     int page = page_number(segments[2]).value_or(0);
-    return {200, "text/html; charset=utf-8",
-            result_page(segments[1], keyword, page, site_address, hits_per_page)};
+    std::size_t query_start = request_target.find('?');
+    std::string query =
+        query_start == std::string::npos ? "" : request_target.substr(query_start + 1);
+    if (std::optional<SitePage> broken =
+            broken_result_page(path, query, keyword, page, site_address, hits_per_page)) {
+      return *broken;
+    }
+    return html_page(200, result_page(segments[1], keyword, page, site_address, hits_per_page));
   }
   if (segments.size() == 3 && segments[0] == "d" && segments[2].empty() &&
       is_info_hash(segments[1])) {
-    return {200, "text/html; charset=utf-8", detail_page(segments[1])};
+    return html_page(200, detail_page(segments[1]));
+  }
+  if (segments.size() == 3 && segments[0] == "d" && segments[2].empty()) {
+    if (std::optional<std::string> link = fake_magnet_link(segments[1])) {
+      return html_page(200, fake_detail_page(segments[1], *link));
+    }
   }
   return not_found();
 }

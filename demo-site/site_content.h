@@ -5,10 +5,20 @@
 
 #include <string>
 
+// How the server hands a page's body to the reader.
+enum class Delivery {
+  whole,              // with its length, at once
+  one_byte_a_second,  // with its length, one byte a second
+  broken_off,         // with its length; the connection is reset once half of the body is out
+  endless,            // chunked, the body over and over until the reader goes
+};
+
 struct SitePage {
   int status = 200;
   std::string content_type = "text/html; charset=utf-8";
   std::string body;
+  std::string location;  // where a redirect leads
+  Delivery delivery = Delivery::whole;
 };
 
 // Hits on every full result page when the caller does not ask for another number.
@@ -21,10 +31,27 @@ constexpr int default_hits_per_page = 20;
 //   /                                           a start page
 // A keyword that is not valid UTF-8, an empty keyword and a page number past the last page get a
 // result page without hits; any other target gets 404.
+//
+// A few keywords make the site play a broken or hostile one instead, on every result page:
+//   滴漏    a 200 answer declaring 100000 bytes of body and delivering one byte a second
+//   断线    a result page declaring its length, of which about half comes (whole hits in it)
+//           before the connection is reset
+//   无尽    a chunked body of hits that never ends
+//   长行    10 MiB on a single line that opens anchor after anchor and never completes a hit
+//   乱码    a result page whose titles carry bytes that are no UTF-8: a lone FF, a three-byte
+//           sequence cut short, the overlong C0 AF and the encoded surrogate ED A0 80
+//   空字节  a result page with a NUL byte between its hits
+//   转圈    a 302 to the same page with "?again" after it, which answers a 302 back, for ever
+//   伪链    a result page whose hits lead to /d/fake-1/ ... /d/fake-6/, detail pages that
+//           carry the magnet markers around links that are no magnet link: "file:///etc/passwd",
+//           "/etc/passwd", "javascript:alert(1)", "http://127.0.0.1:1/evil.torrent",
+//           " magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567" (a space before
+//           it) and "smb://host/share"
 SitePage site_page(const std::string& request_target, const std::string& site_address,
                    int hits_per_page = default_hits_per_page);
 
-// How many result pages with hits a keyword (raw UTF-8 bytes) has; never fewer than 3.
+// How many result pages with hits a keyword (raw UTF-8 bytes) has; never fewer than 3. This and
+// the routines below describe the generated pages, not those of the keywords above.
 int result_page_count(const std::string& keyword);
 
 // The 40 lowercase hexadecimal digits of the info hash of hit `index` (from 0) on page `page`.

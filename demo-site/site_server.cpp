@@ -1,13 +1,33 @@
 #include "demo-site/site_server.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+// Raised by stop_site, so that answers that would go on for ever (a drip, an endless body) end
+// and the server's threads can be joined.
+struct SiteStopSignal {
+  std::mutex mutex;
+  std::condition_variable raised;
+  bool stopping = false;
+};
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const char loopback_host[] = "127.0.0.1";
 
@@ -25,11 +45,111 @@ std::string site_address(const httplib::Request& request, int port) {
   return "http://" + host;
 }
 
+// False when the site began to stop before `duration` had passed.
+bool wait_unless_stopping(SiteStopSignal& signal, std::chrono::milliseconds duration) {
+  std::unique_lock lock(signal.mutex);
+  return !signal.raised.wait_for(lock, duration, [&] { return signal.stopping; });
+}
+
+bool is_stopping(SiteStopSignal& signal) {
+  std::lock_guard lock(signal.mutex);
+  return signal.stopping;
+}
+
+int port_of(const sockaddr_in& address) {
+  return address.sin_family == AF_INET ? ntohs(address.sin_port) : -1;
+}
+
+// The library keeps a connection's socket to itself, so it is found among the process's open
+// descriptors by its two ends; -1 when there is none.
+int connection_socket(int local_port, int remote_port) {
+  DIR* descriptors = opendir("/proc/self/fd");
+  if (descriptors == nullptr) return -1;
+  int found = -1;
+  while (dirent* entry = readdir(descriptors)) {
+    int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9' || fd == dirfd(descriptors)) continue;
+    sockaddr_in local{};
+    sockaddr_in peer{};
+    socklen_t local_size = sizeof local;
+    socklen_t peer_size = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) == 0 &&
+        port_of(local) == local_port &&
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0 &&
+        port_of(peer) == remote_port) {
+      found = fd;
+      break;
+    }
+  }
+  closedir(descriptors);
+  return found;
+}
+
+// Resets the connection once what was written to it has left: with a zero linger time the
+// close sends RST instead of FIN. The descriptor is closed by putting /dev/null in its place, so
+// that the library's own shutdown and close later on act on that and on nobody else's socket.
+void reset_connection(int local_port, int remote_port, SiteStopSignal& stop) {
+  int fd = connection_socket(local_port, remote_port);
+  if (fd < 0) return;
+  for (int waited = 0; waited < 100; ++waited) {
+    int unsent = 0;
+    if (ioctl(fd, SIOCOUTQ, &unsent) != 0 || unsent == 0) break;
+    if (!wait_unless_stopping(stop, 10ms)) break;
+  }
+  linger abort_on_close{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, fd);
+  close(null_fd);
+}
+
+// Hands the page to the reader as its delivery says.
+void deliver(const SitePage& page, const httplib::Request& request, int port,
+             const std::shared_ptr<SiteStopSignal>& stop, httplib::Response& response) {
+  response.status = page.status;
+  if (!page.location.empty()) response.set_header("Location", page.location);
+  switch (page.delivery) {
+    case Delivery::whole:
+      response.set_content(page.body, page.content_type.c_str());
+      return;
+    case Delivery::one_byte_a_second:
+      response.set_content_provider(
+          page.body.size(), page.content_type,
+          [body = page.body, stop](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            return sink.write(body.data() + offset, 1) && wait_unless_stopping(*stop, 1s);
+          });
+      return;
+    case Delivery::broken_off:
+      response.set_content_provider(
+          page.body.size(), page.content_type,
+          [body = page.body, stop, port, remote_port = request.remote_port](
+              std::size_t, std::size_t, httplib::DataSink& sink) {
+            if (sink.write(body.data(), body.size() / 2)) {
+              reset_connection(port, remote_port, *stop);
+            }
+            return false;
+          });
+      return;
+    case Delivery::endless: {
+      // Large pieces keep the chunk framing and the calls few.
+      std::string piece = page.body;
+      while (!piece.empty() && piece.size() < 64 * 1024) piece += piece;
+      response.set_chunked_content_provider(
+          page.content_type, [piece, stop](std::size_t, httplib::DataSink& sink) {
+            return !piece.empty() && !is_stopping(*stop) && sink.write(piece.data(), piece.size());
+          });
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 RunningSite start_site(int port, int hits_per_page) {
   RunningSite site;
   site.server = std::make_shared<httplib::Server>();
+  site.stop_signal = std::make_shared<SiteStopSignal>();
   httplib::Server& server = *site.server;
   server.set_keep_alive_timeout(2);
   server.set_read_timeout(5);
@@ -47,16 +167,15 @@ RunningSite start_site(int port, int hits_per_page) {
   if (site.port == 0) return site;
   // Every request is answered here, before the library's pattern routing, so that no target,
   // however long or strange, reaches a regular expression.
-  server.set_pre_routing_handler([port = site.port, hits_per_page](const httplib::Request& request,
-                                                                   httplib::Response& response) {
+  server.set_pre_routing_handler([port = site.port, hits_per_page, stop = site.stop_signal](
+                                     const httplib::Request& request, httplib::Response& response) {
     if (request.method != "GET" && request.method != "HEAD") {
       response.status = 405;
       response.set_header("Allow", "GET, HEAD");
       return httplib::Server::HandlerResponse::Handled;
     }
-    SitePage page = site_page(request.target, site_address(request, port), hits_per_page);
-    response.status = page.status;
-    response.set_content(page.body, page.content_type.c_str());
+    deliver(site_page(request.target, site_address(request, port), hits_per_page), request, port,
+            stop, response);
     return httplib::Server::HandlerResponse::Handled;
   });
   auto listener_done = std::make_shared<std::atomic<bool>>(false);
@@ -72,8 +191,14 @@ RunningSite start_site(int port, int hits_per_page) {
 }
 
 void stop_site(RunningSite& site) {
+  if (site.stop_signal) {
+    std::lock_guard lock(site.stop_signal->mutex);
+    site.stop_signal->stopping = true;
+    site.stop_signal->raised.notify_all();
+  }
   if (site.server) site.server->stop();
   if (site.listener.joinable()) site.listener.join();
   site.server.reset();
+  site.stop_signal.reset();
   site.port = 0;
 }

@@ -10,12 +10,14 @@
 namespace httplib {
 class Server;
 }
+struct SiteStopSignal;
 
 constexpr int default_site_port = 47321;
 
 struct RunningSite {
   std::shared_ptr<httplib::Server> server;
   std::thread listener;
+  std::shared_ptr<SiteStopSignal> stop_signal;
   int port = 0;
 };
 
@@ -23,5 +25,6 @@ struct RunningSite {
 // once the server accepts connections. The answer's port is 0 when the port cannot be bound.
 RunningSite start_site(int port, int hits_per_page = default_hits_per_page);
 
-// Stops accepting, ends the listener thread and frees the port.
+// Stops accepting, ends the answers still being delivered (a drip or an endless body among
+// them), ends the listener thread and frees the port.
 void stop_site(RunningSite& site);
