@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 // Raised by stop_site, so that answers that would go on for ever (a drip, an endless body) end
 // and the server's threads can be joined.
@@ -23,6 +24,9 @@ struct SiteStopSignal {
   std::mutex mutex;
   std::condition_variable raised;
   bool stopping = false;
+  // The connections of those answers: stop_site shuts them down, so that a write to a reader
+  // who no longer reads does not hold the stop up for the library's whole write time-out.
+  std::set<int> endless_connections;
 };
 
 namespace {
@@ -104,6 +108,21 @@ void reset_connection(int local_port, int remote_port, SiteStopSignal& stop) {
   close(null_fd);
 }
 
+// Enters the connection among those that stop_site shuts down; the answer calls what this returns
+// when it is done, before the library closes the connection, so that no other socket can have
+// taken the descriptor by the time stop_site shuts it down.
+httplib::ContentProviderResourceReleaser shut_down_on_stop(
+    int local_port, int remote_port, const std::shared_ptr<SiteStopSignal>& stop) {
+  int fd = connection_socket(local_port, remote_port);
+  if (fd < 0) return nullptr;
+  std::lock_guard lock(stop->mutex);
+  stop->endless_connections.insert(fd);
+  return [fd, stop](bool) {
+    std::lock_guard lock(stop->mutex);
+    stop->endless_connections.erase(fd);
+  };
+}
+
 // Hands the page to the reader as its delivery says.
 void deliver(const SitePage& page, const httplib::Request& request, int port,
              const std::shared_ptr<SiteStopSignal>& stop, httplib::Response& response) {
@@ -118,7 +137,8 @@ void deliver(const SitePage& page, const httplib::Request& request, int port,
           page.body.size(), page.content_type,
           [body = page.body, stop](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             return sink.write(body.data() + offset, 1) && wait_unless_stopping(*stop, 1s);
-          });
+          },
+          shut_down_on_stop(port, request.remote_port, stop));
       return;
     case Delivery::broken_off:
       response.set_content_provider(
@@ -136,9 +156,11 @@ void deliver(const SitePage& page, const httplib::Request& request, int port,
       std::string piece = page.body;
       while (!piece.empty() && piece.size() < 64 * 1024) piece += piece;
       response.set_chunked_content_provider(
-          page.content_type, [piece, stop](std::size_t, httplib::DataSink& sink) {
+          page.content_type,
+          [piece, stop](std::size_t, httplib::DataSink& sink) {
             return !piece.empty() && !is_stopping(*stop) && sink.write(piece.data(), piece.size());
-          });
+          },
+          shut_down_on_stop(port, request.remote_port, stop));
       return;
     }
   }
@@ -194,6 +216,7 @@ void stop_site(RunningSite& site) {
   if (site.stop_signal) {
     std::lock_guard lock(site.stop_signal->mutex);
     site.stop_signal->stopping = true;
+    for (int fd : site.stop_signal->endless_connections) shutdown(fd, SHUT_RDWR);
     site.stop_signal->raised.notify_all();
   }
   if (site.server) site.server->stop();

@@ -313,15 +313,21 @@ std::string mode_name(const testing::TestParamInfo<Mode>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keywords, BrokenSite, testing::ValuesIn(modes()), mode_name);
 
-// Answers that would go on for ever end when the site stops, and so do the site's threads.
+// Answers that would go on for ever end when the site stops, and so do the site's threads, also
+// when the reader has stopped reading and the site's writes wait for room.
 TEST(BrokenSiteStop, StopReturnsPromptlyWhileAnAnswerWithoutEndIsBeingDelivered) {
-  for (const std::string keyword : {"滴漏", "无尽"}) {
-    SCOPED_TRACE(keyword);
+  struct StopCase {
+    std::string keyword;
+    bool reader_keeps_reading;
+  };
+  for (const StopCase& one :
+       {StopCase{"滴漏", true}, StopCase{"无尽", true}, StopCase{"无尽", false}}) {
+    SCOPED_TRACE(one.keyword + (one.reader_keeps_reading ? " read" : " not read"));
     RunningSite site = start_site(0);
     ASSERT_GT(site.port, 0);
     int socket_fd = connected_socket(site.port);
     ASSERT_GE(socket_fd, 0);
-    send_request(socket_fd, site.port, "/s/" + percent_encoded(keyword) + "/1/");
+    send_request(socket_fd, site.port, "/s/" + percent_encoded(one.keyword) + "/1/");
     // The head and the first bytes of the body.
     std::string begun;
     auto body_has_begun = [&] {
@@ -337,11 +343,21 @@ TEST(BrokenSiteStop, StopReturnsPromptlyWhileAnAnswerWithoutEndIsBeingDelivered)
     ASSERT_TRUE(body_has_begun()) << begun;
 
     WireAnswer rest;
-    std::thread reader([&] { rest = read_answer(socket_fd, 10s, SIZE_MAX); });
+    std::thread reader;
+    if (one.reader_keeps_reading) {
+      reader = std::thread([&] { rest = read_answer(socket_fd, 10s, SIZE_MAX); });
+    } else {
+      // Long enough for the buffers on both sides to fill.
+      std::this_thread::sleep_for(500ms);
+    }
     Clock::time_point stopping = Clock::now();
     stop_site(site);
     Clock::duration stop_took = Clock::now() - stopping;
-    reader.join();
+    if (reader.joinable()) {
+      reader.join();
+    } else {
+      rest = read_answer(socket_fd, 10s, SIZE_MAX);
+    }
     close(socket_fd);
     EXPECT_LT(stop_took, 2s);
     EXPECT_NE(rest.ending, Ending::still_open);
