@@ -18,11 +18,15 @@
 #include <vector>
 
 #include "demo-site/site_server.h"
+#include "tests/demo-site/loopback_socket.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Reads give up this soon, so the readers can look at the clock between them.
+constexpr int poll_milliseconds = 50;
 
 enum class Ending { closed, reset, still_open, byte_limit };
 
@@ -58,21 +62,6 @@ std::string percent_encoded(const std::string& utf8) {
     encoded += escape;
   }
   return encoded;
-}
-
-int connected_socket(int port) {
-  int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(socket_fd);
-    return -1;
-  }
-  timeval poll_interval{0, 50 * 1000};
-  setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &poll_interval, sizeof poll_interval);
-  return socket_fd;
 }
 
 void send_request(int socket_fd, int port, const std::string& target) {
@@ -112,7 +101,7 @@ WireAnswer read_answer(int socket_fd, std::chrono::milliseconds wait,
 
 WireAnswer wire_exchange(int port, const std::string& target, std::chrono::milliseconds wait = 10s,
                          std::size_t byte_limit = std::size_t{64} << 20) {
-  int socket_fd = connected_socket(port);
+  int socket_fd = connect_to(port, poll_milliseconds);
   if (socket_fd < 0) {
     ADD_FAILURE() << "cannot connect to port " << port;
     return {};
@@ -325,7 +314,7 @@ TEST(BrokenSiteStop, StopReturnsPromptlyWhileAnAnswerWithoutEndIsBeingDelivered)
     SCOPED_TRACE(one.keyword + (one.reader_keeps_reading ? " read" : " not read"));
     RunningSite site = start_site(0);
     ASSERT_GT(site.port, 0);
-    int socket_fd = connected_socket(site.port);
+    int socket_fd = connect_to(site.port, poll_milliseconds);
     ASSERT_GE(socket_fd, 0);
     send_request(socket_fd, site.port, "/s/" + percent_encoded(one.keyword) + "/1/");
     // The head and the first bytes of the body.

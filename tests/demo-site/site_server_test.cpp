@@ -14,24 +14,11 @@
 #include <string>
 #include <thread>
 
+#include "tests/demo-site/loopback_socket.h"
+
 namespace {
 
 const std::string du_zhan_target = "/s/%E6%AF%92%E6%88%98/1/";
-
-int connect_to(int port, int wait_milliseconds = 3000) {
-  int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(socket_fd);
-    return -1;
-  }
-  timeval timeout{wait_milliseconds / 1000, (wait_milliseconds % 1000) * 1000};
-  setsockopt(socket_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  return socket_fd;
-}
 
 // Sends raw bytes and answers whatever comes back until the server closes or goes quiet.
 std::string raw_exchange(int port, const std::string& request, int wait_milliseconds = 3000) {
