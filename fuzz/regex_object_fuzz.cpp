@@ -29,7 +29,10 @@ void check_position(int position, const Text& text, const Text& subject) {
   FUZZ_CHECK(subject.compare(static_cast<std::size_t>(position), text.size(), text) == 0);
 }
 
-void check_matches(RegexObject& regex, const Text& subject, int group_count) {
+// A group lies within its match, but for a pattern that looks ahead ("(?=(ab))a"), where it
+// lies within the subject.
+void check_matches(RegexObject& regex, const Text& subject, int group_count,
+                   bool groups_within_match = true) {
   const int count = regex.match_count();
   FUZZ_CHECK(count >= 0);
   const Text positions_subject = round_trip(subject);
@@ -42,7 +45,7 @@ void check_matches(RegexObject& regex, const Text& subject, int group_count) {
       int group_position = -3;
       const Text group_text = regex.submatch_text(match, group, &group_position);
       FUZZ_CHECK(group_text.find('\0') == Text::npos);
-      FUZZ_CHECK(text.find(group_text) != Text::npos);
+      FUZZ_CHECK((groups_within_match ? text : positions_subject).find(group_text) != Text::npos);
       check_position(group_position, group_text, positions_subject);
       // The group is looked for from where its match begins.
       if (match_position >= 0 && group_position >= 0 && !group_text.empty()) {
@@ -82,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(regex.submatch_count() == 0);
     return 0;
   }
-  check_matches(regex, result_page_line, regex.submatch_count());
+  check_matches(regex, result_page_line, regex.submatch_count(), pattern.find("(?") == Text::npos);
   return 0;
 }

@@ -44,10 +44,27 @@ bool may_fold_all_letters(std::u16string_view pattern) {
   return true;
 }
 
+// To the platform engine "\K" is the letter K, as any escaped letter it does not know. PCRE2
+// would take it for a reset of the match's start, which leaves groups before the match.
+std::u16string with_literal_k(std::u16string_view pattern) {
+  std::u16string result;
+  result.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] != u'K') result += pattern[i];
+      result += pattern[++i];
+    } else {
+      result += pattern[i];
+    }
+  }
+  return result;
+}
+
 // `with_attempt_callouts` makes the engine report every step, the start of the attempt included;
 // only the search for an attempt that broke the work bound uses it, as it is slow.
-Code compile(std::u16string_view pattern, const RegexpOptions& options,
+Code compile(std::u16string_view written_pattern, const RegexpOptions& options,
              bool with_attempt_callouts) {
+  const std::u16string pattern = with_literal_k(written_pattern);
   std::unique_ptr<pcre2_compile_context, CompileContextRelease> context(
       pcre2_compile_context_create(nullptr));
   if (!context) return nullptr;
