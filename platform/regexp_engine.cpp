@@ -44,17 +44,87 @@ bool may_fold_all_letters(std::u16string_view pattern) {
   return true;
 }
 
-// To the platform engine "\K" is the letter K, as any escaped letter it does not know. PCRE2
-// would take it for a reset of the match's start, which leaves groups before the match.
-std::u16string with_literal_k(std::u16string_view pattern) {
+// The length of the counted quantifier "{n}", "{n,}" or "{n,m}" at the start of `text`; 0 when
+// it is none (the brace is then a literal).
+std::size_t counted_quantifier_length(std::u16string_view text) {
+  std::size_t i = 1;
+  auto digits = [&] {
+    std::size_t first = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+    return i > first;
+  };
+  if (!digits()) return 0;
+  if (i < text.size() && text[i] == u',') {
+    ++i;
+    digits();
+  }
+  return i < text.size() && text[i] == u'}' ? i + 1 : 0;
+}
+
+// The pattern as PCRE2 is to read it, or nothing for a pattern the platform engine refuses.
+// Where PCRE2's syntax goes beyond the platform's, the platform's reading holds:
+// - "\K" is the letter K, as any escaped letter it does not know; PCRE2 would reset the start of
+//   the match there and leave groups before the match.
+// - Groups are "(", "(?:", "(?=" and "(?!"; PCRE2's other kinds ("(?<=", "(?>", "(?|", "(*...)"
+//   and the like) are errors, as are possessive quantifiers ("a*+"), for which PCRE2's JIT can
+//   report a group of a failed alternative as matched.
+std::optional<std::u16string> engine_pattern(std::u16string_view pattern) {
   std::u16string result;
   result.reserve(pattern.size());
+  bool in_class = false;
+  bool after_quantifier = false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == u'\\' && i + 1 < pattern.size()) {
-      if (pattern[i + 1] != u'K') result += pattern[i];
+    const char16_t unit = pattern[i];
+    const bool quantified = after_quantifier;
+    after_quantifier = false;
+    if (unit == u'\\' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] != u'K') result += unit;
       result += pattern[++i];
-    } else {
-      result += pattern[i];
+      continue;
+    }
+    result += unit;
+    if (in_class) {
+      in_class = unit != u']';
+      continue;
+    }
+    switch (unit) {
+      case u'[':
+        in_class = true;
+        // "[]" and "[^]" are whole classes in this dialect: their "]" closes them.
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'^') result += pattern[++i];
+        if (i + 1 < pattern.size() && pattern[i + 1] == u']') {
+          result += pattern[++i];
+          in_class = false;
+        }
+        break;
+      case u'(':
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'*') return std::nullopt;
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'?') {
+          if (i + 2 >= pattern.size() ||
+              std::u16string_view(u":=!").find(pattern[i + 2]) == std::u16string_view::npos) {
+            return std::nullopt;
+          }
+          result += pattern.substr(i + 1, 2);
+          i += 2;
+        }
+        break;
+      case u'+':
+        if (quantified) return std::nullopt;
+        after_quantifier = true;
+        break;
+      case u'*':
+      case u'?':
+        after_quantifier = true;
+        break;
+      case u'{':
+        if (std::size_t length = counted_quantifier_length(pattern.substr(i))) {
+          result += pattern.substr(i + 1, length - 1);
+          i += length - 1;
+          after_quantifier = true;
+        }
+        break;
+      default:
+        break;
     }
   }
   return result;
@@ -64,7 +134,8 @@ std::u16string with_literal_k(std::u16string_view pattern) {
 // only the search for an attempt that broke the work bound uses it, as it is slow.
 Code compile(std::u16string_view written_pattern, const RegexpOptions& options,
              bool with_attempt_callouts) {
-  const std::u16string pattern = with_literal_k(written_pattern);
+  const std::optional<std::u16string> pattern = engine_pattern(written_pattern);
+  if (!pattern) return nullptr;
   std::unique_ptr<pcre2_compile_context, CompileContextRelease> context(
       pcre2_compile_context_create(nullptr));
   if (!context) return nullptr;
@@ -72,12 +143,12 @@ Code compile(std::u16string_view written_pattern, const RegexpOptions& options,
   std::uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
                         PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF;
   if (options.ignore_case) flags |= PCRE2_CASELESS;
-  if (options.ignore_case && may_fold_all_letters(pattern)) flags |= PCRE2_UCP;
+  if (options.ignore_case && may_fold_all_letters(*pattern)) flags |= PCRE2_UCP;
   flags |= options.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
   if (with_attempt_callouts) flags |= PCRE2_AUTO_CALLOUT;
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags,
+  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->data()), pattern->size(), flags,
                           &error, &error_offset, context.get()));
   // Without the JIT (not built for this machine, or out of memory) the interpreter matches alike.
   if (code && options.use_jit) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);

@@ -9,7 +9,9 @@
 // \s, \b, their opposites or a POSIX class, where it folds A to Z only (those classes stay
 // ASCII); \uXXXX and \xXX escapes, "[^]" for any character, a back reference to a group that
 // has not matched matches nothing; an empty match moves the next search on by one code unit; a
-// group that took no part in a match has no span.
+// group that took no part in a match has no span; "\K" is the letter K; the groups are "(",
+// "(?:", "(?=" and "(?!", and PCRE2's further syntax (other group kinds, verbs, possessive
+// quantifiers) does not compile.
 //
 // The engine's work is bounded: one attempt at a starting position may take at most
 // `match_limit` steps. An attempt that exceeds it is given up together with the rest of its line,

@@ -105,6 +105,12 @@ TEST_P(Engine, FollowsThePlatformDialect) {
       {"unicode and hex escapes", u"\\u4E2D\\x41", u"中A", false, false, {{u"中A", 0}}},
       {"any character class", u"a[^]b", u"a\nb", false, false, {{u"a\nb", 0}}},
       {"backslash K is the letter K", u"(a)\\Kb", u"ab aKb", false, false, {{u"aKb", 3}}},
+      {"quantifiers that are no possessive ones",
+       u"a+?b|\\*+|x{2}?|y{,2}+|(?:z)+",
+       u"aab ** xx y{,2}} zz",
+       false,
+       false,
+       {{u"aab", 0}, {u"**", 4}, {u"xx", 7}, {u"y{,2}}", 10}, {u"zz", 17}}},
       {"backslash K is the letter K, an escaped backslash before K stays one",
        u"(a)\\K\\\\K|[\\K]b",
        u"ab aK\\K Kb",
@@ -151,7 +157,11 @@ TEST_P(Engine, GroupsAreNumberedByTheirOpeningParenthesesAndMayBeUnset) {
 }
 
 TEST_P(Engine, InvalidPatternsFail) {
-  for (const std::u16string pattern : {u"(", u"a)", u"[a", u"a{2,1}", u"\\", u"*a", u"(?<=a+)b"}) {
+  // The last ones are PCRE2's own syntax, which the platform engine does not know.
+  for (const std::u16string pattern :
+       {u"(", u"a)", u"[a", u"a{2,1}", u"\\", u"*a", u"(?<=a+)b", u"(?<=a)b", u"(?>a)", u"(?i)a",
+        u"(?|(a)|(b))", u"(?<n>a)", u"(*ACCEPT)a", u"a(?1)", u"a*+", u"(a)++", u"a?+", u"a{2}+",
+        u"[x](?#c)"}) {
     EXPECT_FALSE(execute(pattern, u"aaa", options())) << ::testing::PrintToString(pattern);
     EXPECT_FALSE(regexp_replace(pattern, options(), u"aaa", u"x"));
   }
