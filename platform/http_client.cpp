@@ -81,15 +81,16 @@ constexpr std::size_t pending_body_limit = 64 * 1024;
 std::mutex limits_mutex;
 HttpTransportLimits current_limits;
 
-bool curl_ready() {
-  static const bool ready = [] {
-    // Requests run on several threads, so libcurl may not touch signals (CURLOPT_NOSIGNAL);
-    // a write to a connection the server has closed must then fail, not end the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-  }();
-  return ready;
-}
+// libcurl's global set-up, which sets up the TLS library too, must not run beside another
+// thread. The window starts its first request on a worker at once; set up lazily there, it could
+// still be running when the program ended, and the TLS library was torn down under it. So it runs
+// while the program loads, before any thread starts.
+const bool curl_ready = [] {
+  // Requests run on several threads, so libcurl may not touch signals (CURLOPT_NOSIGNAL); a
+  // write to a connection the server has closed must then fail, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+}();
 
 // The process's cookie store. It lives as long as the process: a request on a thread that
 // outlives the main routine may still use it.
@@ -357,7 +358,7 @@ std::string redirect_protocols(std::uint32_t flags) {
 
 HINTERNET InternetOpenA(const char* agent, std::uint32_t access_type, const char* proxy_list,
                         const char* proxy_bypass, std::uint32_t flags) {
-  if (!curl_ready() || flags != 0) return nullptr;
+  if (!curl_ready || flags != 0) return nullptr;
   if (access_type != INTERNET_OPEN_TYPE_DIRECT && access_type != INTERNET_OPEN_TYPE_PROXY) {
     return nullptr;
   }
