@@ -1,5 +1,6 @@
 #include "app/start_up.h"
+#include "platform/program_end.h"
 
 int main() {
-  return start_up();
+  end_program(start_up());
 }

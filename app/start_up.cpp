@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "platform/gui_window.h"
+#include "platform/program_end.h"
 #include "search/shared_state.h"
 
 int start_up() {

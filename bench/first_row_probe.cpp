@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
+#include "platform/program_end.h"
 #include "search/shared_state.h"
 #include "text/gbk_literal.h"
 

@@ -22,15 +22,23 @@ endfunction()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Every test has a time limit, so a hang fails by name instead of holding the run up. A test that
+# needs longer says so beside its definition.
+set(FENLOWE_TEST_TIMEOUT 120)
+
 # One GoogleTest executable; each of its tests becomes a CTest test, found when the tests run.
+# TIMEOUT, in seconds, is the limit of each of its tests.
 function(fenlowe_add_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBRARIES;LABELS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   fenlowe_target_options(${name})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(properties "")
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} test_main)
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT ${FENLOWE_TEST_TIMEOUT})
+  endif()
+  set(properties PROPERTIES TIMEOUT ${arg_TIMEOUT})
   if(arg_LABELS)
-    set(properties PROPERTIES LABELS "${arg_LABELS}")
+    list(APPEND properties LABELS "${arg_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()

@@ -23,8 +23,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -388,38 +386,4 @@ void wait_dispatching_events(int milliseconds) {
   loop.exec();
   state.running_loops.erase(
       std::find(state.running_loops.begin(), state.running_loops.end(), &loop));
-}
-
-namespace {
-
-std::mutex& exit_routines_mutex() {
-  static std::mutex& mutex = *new std::mutex;
-  return mutex;
-}
-
-std::vector<EventHandler>& exit_routines() {
-  static std::vector<EventHandler>& routines = *new std::vector<EventHandler>;
-  return routines;
-}
-
-// Later registrations run first, as the platform's exit handlers do.
-void run_exit_routines() {
-  std::vector<EventHandler> routines;
-  {
-    std::lock_guard lock(exit_routines_mutex());
-    routines.swap(exit_routines());
-  }
-  std::for_each(routines.rbegin(), routines.rend(), [](EventHandler routine) { routine(); });
-}
-
-}  // namespace
-
-void register_exit_routine(EventHandler routine) {
-  if (routine == nullptr) return;
-  std::lock_guard lock(exit_routines_mutex());
-  [[maybe_unused]] static const bool installed = std::atexit(run_exit_routines) == 0;
-  std::vector<EventHandler>& routines = exit_routines();
-  if (std::find(routines.begin(), routines.end(), routine) == routines.end()) {
-    routines.push_back(routine);
-  }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The GUI toolkit: a main window laid out from plain values, its message loop, and the routines
-// run when the program ends. The window's thread is the thread that first creates a window.
+// The GUI toolkit: a main window laid out from plain values, and its message loop. The window's
+// thread is the thread that first creates a window.
 
 #include <vector>
 
@@ -64,6 +64,3 @@ void create_window(const WindowLayout& window);
 
 // Runs the message loop until the window has been closed (close button, system menu or Esc).
 void run_message_loop();
-
-// Runs the routine once when the program ends; registering the same routine again changes nothing.
-void register_exit_routine(EventHandler routine);

@@ -15,6 +15,7 @@
 #include "app/start_up.h"
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
+#include "platform/program_end.h"
 #include "search/shared_state.h"
 #include "tests/support/tool_test_support.h"
 
@@ -45,5 +46,5 @@ int main(int argc, char** argv) {
       if (QWidget* window = main_window_widget()) window->close();
     });
   }).detach();
-  return start_up();
+  end_program(start_up());
 }

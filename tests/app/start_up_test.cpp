@@ -12,6 +12,7 @@
 
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
+#include "platform/program_end.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(StartUp, ProgramEndsWhileAWorkerStillUsesTheControls) {
         std::thread closer = closer_once_the_window_answers();
         const int answer = start_up();
         closer.join();
-        std::exit(answer);
+        end_program(answer);
       },
       testing::ExitedWithCode(0), "");
 }

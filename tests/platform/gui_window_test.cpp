@@ -175,19 +175,4 @@ TEST_F(GuiWindow, MessageLoopRunsUntilTheWindowCloses) {
   run_message_loop();
 }
 
-void say_exit_routine_ran() {
-  std::fputs("exit routine ran\n", stderr);
-}
-
-TEST(GuiExitRoutine, RunsOnceWhenTheProgramEnds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        register_exit_routine(say_exit_routine_ran);
-        register_exit_routine(say_exit_routine_ran);
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "^exit routine ran\n$");
-}
-
 }  // namespace
