@@ -206,6 +206,16 @@ std::string_view header_name(std::string_view line) {
   return trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
 }
 
+// libcurl reads a line "Name:" with nothing after the colon as "leave this header out"; a header
+// that is sent with an empty value has to be given to it as "Name;".
+std::string as_given_to_libcurl(std::string_view line) {
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || !trimmed(line.substr(colon + 1)).empty()) {
+    return std::string(line);
+  }
+  return std::string(line.substr(0, colon)) + ";";
+}
+
 void note_activity(RequestHandle& request) {
   request.last_activity = std::chrono::steady_clock::now();
 }
@@ -493,16 +503,20 @@ bool HttpSendRequestA(HINTERNET handle, const char* headers, long headers_length
   }
   std::vector<std::string> lines = request->fixed_header_lines;
   for (std::string_view line : split_at_any(header_text, "\r\n")) lines.emplace_back(line);
-  // libcurl adds these on its own unless a line of the same name is given; an empty line of
-  // the name keeps it out.
+  for (const std::string& line : lines) {
+    request->header_lines =
+        curl_slist_append(request->header_lines, as_given_to_libcurl(line).c_str());
+  }
+  // libcurl adds these on its own unless a line of the same name is given; a line of the name
+  // with nothing after its colon keeps it out.
   for (std::string_view own : {"Accept", "Content-Type", "Expect"}) {
     bool given = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
       return equal_ignoring_case(header_name(line), own);
     });
-    if (!given) lines.push_back(std::string(own) + ":");
-  }
-  for (const std::string& line : lines) {
-    request->header_lines = curl_slist_append(request->header_lines, line.c_str());
+    if (!given) {
+      request->header_lines =
+          curl_slist_append(request->header_lines, (std::string(own) + ":").c_str());
+    }
   }
   CURL* easy = request->easy;
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request->header_lines);

@@ -171,6 +171,26 @@ TEST_F(HttpRequest, AcceptLinesAreAddedOnlyWhenTheExactNameIsMissing) {
   EXPECT_EQ(count_of(requests[1].head, "\r\naccept: text/html\r\nAccept: */*\r\n"), 1);
 }
 
+TEST_F(HttpRequest, HeaderLinesWithAnEmptyValueReachTheWire) {
+  LoopbackHttpServer server;
+  const std::string address = server.base_address() + "/empty";
+  const Text cases[] = {
+      "X-Empty:",
+      "X-Empty:\r\nX-After: 1",
+      "Accept:",
+      "X-Before: 1\r\nContent-Type:",
+  };
+  for (const Text& given : cases) {
+    Text headers = given;
+    http_request(address, 0, "", nullptr, nullptr, &headers);
+    std::vector<RecordedRequest> requests = server.requests();
+    ASSERT_FALSE(requests.empty()) << given;
+    EXPECT_EQ(requests.back().header_text(),
+              host_line(server) + "\r\nUser-Agent: " + default_agent + "\r\n" + headers)
+        << given;
+  }
+}
+
 TEST_F(HttpRequest, PostAndHeadSendTheirBody) {
   LoopbackHttpServer server(answer_with(http_response(200, {}, "done")));
   const std::string address = server.base_address() + "/form";
