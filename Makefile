@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 
 export ASAN_OPTIONS := detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/thread-suppressions
 export CTEST_OUTPUT_ON_FAILURE := 1
 
 .PHONY: run test deps build fuzz screenshot package install performance-report
@@ -28,11 +28,11 @@ build: deps
 run: build
 	bash scripts/run-with-demo-site $(RELEASE_DIR)
 
-# The threaded tests of the non-GUI code run under ThreadSanitizer first, then each fuzz target
-# for FUZZ_SECONDS seconds, then every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# The threaded tests (the non-GUI code's, and the gate through which workers reach the window's
+# controls) run under ThreadSanitizer first, then each fuzz target for FUZZ_SECONDS seconds, then
+# every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: deps
-	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=OFF
+	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
 	cmake --build $(TSAN_DIR)
 	cd $(TSAN_DIR) && ctest -L threads -j2
 	$(MAKE) --no-print-directory fuzz
