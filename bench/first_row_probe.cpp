@@ -12,9 +12,11 @@
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
 #include "search/shared_state.h"
+#include "search/site_base.h"
 #include "text/gbk_literal.h"
 
 int main() {
+  set_search_site_base(SEARCH_SITE_BASE);
   register_exit_routine(release_shared_state);
   create_main_window();
   auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
