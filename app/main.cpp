@@ -1,7 +1,7 @@
+#include "app/command_line.h"
 #include "app/start_up.h"
-#include "search/site_base.h"
 
-int main() {
-  set_search_site_base(SEARCH_SITE_BASE);
+int main(int argc, char** argv) {
+  if (std::optional<int> status = apply_command_line(argc, argv)) return *status;
   return start_up();
 }

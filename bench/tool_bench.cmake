@@ -5,7 +5,6 @@ if(FENLOWE_WITH_GUI)
   add_executable(first_row_probe first_row_probe.cpp)
   fenlowe_target_options(first_row_probe)
   target_link_libraries(first_row_probe PRIVATE app Qt6::Widgets)
-  target_compile_definitions(first_row_probe PRIVATE SEARCH_SITE_BASE="${SEARCH_SITE_BASE}")
 
   add_executable(list_page_bench list_page_bench.cpp ../tests/search/search_window.cpp)
   fenlowe_target_options(list_page_bench)

@@ -37,12 +37,11 @@ std::optional<Target> target_of(std::string_view request_line) {
   return target;
 }
 
-// The request as the server itself expects it: origin form, and closed after its answer so that
-// the answer's end is the connection's end.
+// The request as the server itself expects it: in origin form.
 std::string origin_request(const RecordedRequest& request, const Target& target) {
   std::string line = request.request_line();
   return line.substr(0, line.find(" ")) + " " + target.origin_form + " HTTP/1.1\r\n" +
-         request.header_text() + "\r\nConnection: close\r\n\r\n" + request.body;
+         request.header_text() + "\r\n\r\n" + request.body;
 }
 
 // The whole answer of the loopback server at `target`; empty when it cannot be had.
@@ -59,8 +58,11 @@ std::string exchange(const Target& target, const std::string& request_text) {
   timeval patience{10, 0};
   setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   std::string answer;
+  // Nothing more comes after the request, so the server ends the connection once it has
+  // answered, and the end of the connection is the end of the answer.
   if (send(server, request_text.data(), request_text.size(), MSG_NOSIGNAL) ==
-      static_cast<ssize_t>(request_text.size())) {
+          static_cast<ssize_t>(request_text.size()) &&
+      shutdown(server, SHUT_WR) == 0) {
     char piece[16 * 1024];
     for (ssize_t got; (got = recv(server, piece, sizeof piece, 0)) > 0;) answer.append(piece, got);
   }
