@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -37,11 +39,24 @@ std::optional<Target> target_of(std::string_view request_line) {
   return target;
 }
 
-// The request as the server itself expects it: in origin form.
+// The request as the server itself expects it: in origin form, and closed after its answer.
 std::string origin_request(const RecordedRequest& request, const Target& target) {
   std::string line = request.request_line();
   return line.substr(0, line.find(" ")) + " " + target.origin_form + " HTTP/1.1\r\n" +
-         request.header_text() + "\r\n\r\n" + request.body;
+         request.header_text() + "\r\nConnection: close\r\n\r\n" + request.body;
+}
+
+// Whether `answer` holds a whole response by the length it declares. Without a declared length
+// only the end of the connection ends it.
+bool is_whole_by_its_length(const std::string& answer) {
+  std::size_t head_end = answer.find("\r\n\r\n");
+  if (head_end == std::string::npos) return false;
+  std::string head = answer.substr(0, head_end);
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::size_t length_at = head.find("\r\ncontent-length:");
+  if (length_at == std::string::npos) return false;
+  return answer.size() - (head_end + 4) >= std::stoul(head.substr(length_at + 17));
 }
 
 // The whole answer of the loopback server at `target`; empty when it cannot be had.
@@ -58,13 +73,14 @@ std::string exchange(const Target& target, const std::string& request_text) {
   timeval patience{10, 0};
   setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   std::string answer;
-  // Nothing more comes after the request, so the server ends the connection once it has
-  // answered, and the end of the connection is the end of the answer.
+  // A server may keep the connection open after all, so a declared length ends the answer too.
   if (send(server, request_text.data(), request_text.size(), MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(request_text.size()) &&
-      shutdown(server, SHUT_WR) == 0) {
+      static_cast<ssize_t>(request_text.size())) {
     char piece[16 * 1024];
-    for (ssize_t got; (got = recv(server, piece, sizeof piece, 0)) > 0;) answer.append(piece, got);
+    for (ssize_t got;
+         !is_whole_by_its_length(answer) && (got = recv(server, piece, sizeof piece, 0)) > 0;) {
+      answer.append(piece, got);
+    }
   }
   close(server);
   return answer;
