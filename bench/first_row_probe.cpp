@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
@@ -15,7 +16,8 @@
 #include "search/shared_state.h"
 #include "text/gbk_literal.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = apply_command_line(argc, argv)) return *status;
   register_exit_routine(release_shared_state);
   create_main_window();
   auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));

@@ -19,11 +19,9 @@
 
 namespace {
 
-Text site_base;
-
 void list_thousand_hit_page(benchmark::State& state) {
   RunningSite site = start_site(0, 1000);
-  site_base = "http://127.0.0.1:" + std::to_string(site.port);
+  set_search_site_base("http://127.0.0.1:" + std::to_string(site.port));
   open_search_window();
   auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
   for (auto _ : state) {
@@ -41,10 +39,6 @@ void list_thousand_hit_page(benchmark::State& state) {
 }
 
 }  // namespace
-
-const Text& search_site_base() {
-  return site_base;
-}
 
 BENCHMARK(list_thousand_hit_page)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

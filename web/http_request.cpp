@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/http_client.h"
+#include "text/lasting_text.h"
 #include "web/cookies.h"
 #include "web/request_text.h"
 #include "web/url_parts.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t piece_size = 1024;
+
+constinit LastingText proxy_of_fetches;
 
 HINTERNET open_service(const Text& agent, const Text& proxy, bool secure) {
   if (proxy.empty()) {
@@ -152,9 +155,17 @@ Bytes http_request(const Text& address, int method, const Text& post_text, Text*
 Text fetch_text(const Text& address) {
   bool body_complete = false;
   Text body = perform_request<Text>(address, 0, Text(), nullptr, nullptr, nullptr, nullptr, false,
-                                    nullptr, Text(), body_complete);
+                                    nullptr, fetch_proxy(), body_complete);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
   if (!body_complete) return Text();
   return text_up_to_nul(std::move(body));
+}
+
+const Text& fetch_proxy() {
+  return proxy_of_fetches.value();
+}
+
+void set_fetch_proxy(const Text& proxy) {
+  proxy_of_fetches.set(proxy);
 }

@@ -29,10 +29,17 @@ Bytes http_request(const Text& address, int method = 0, const Text& post_text = 
                    Text* response_headers = nullptr, bool no_redirect = false,
                    Bytes* post_bytes = nullptr, const Text& proxy = Text());
 
-// GET of `address` with every option left out; the body's bytes up to its first NUL, unchanged.
-// Every failure gives the empty text, a body that the transfer left short included: a reset
-// connection, a request over its time limit, a body over the transport's limit.
+// GET of `address` through the fetch proxy, every other option left out; the body's bytes up to
+// its first NUL, unchanged. Every failure gives the empty text, a body that the transfer left
+// short included: a reset connection, a request over its time limit, a body over the transport's
+// limit.
 Text fetch_text(const Text& address);
+
+// The proxy of fetch_text, "host:port"; empty, as until it is set, means a direct connection.
+// The program sets it while it starts; requests on workers may read it at any moment, even
+// while the program ends.
+const Text& fetch_proxy();
+void set_fetch_proxy(const Text& proxy);
 
 // The bytes after the first ":" up to the end, spaces trimmed at both ends; empty when `text`
 // has no ":".

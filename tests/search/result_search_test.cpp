@@ -9,10 +9,12 @@
 #include "platform/http_client.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
+#include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
+#include "web/http_request.h"
 
 namespace {
 
@@ -155,6 +157,23 @@ TEST_F(ResultSearch, FurtherPagesAppendOrReplaceAndNameThePageLastAskedFor) {
                       "现正为第（2）页", "双击表项 立即解析磁力链接", "现正为第（3）页",
                       "双击表项 立即解析磁力链接", "现正为第（9）页"}));
   EXPECT_EQ(current_page, 9);
+  stop_site(site);
+}
+
+TEST_F(ResultSearch, GoesThroughTheProxySetForFetches) {
+  RunningSite site = start_site(0);
+  ASSERT_GT(site.port, 0);
+  std::string address = site_address(site);
+  point_search_site_at(address);
+  ForwardingProxy proxy;
+  set_fetch_proxy(proxy.address());
+
+  run_on_worker(list_first_page);
+  set_fetch_proxy("");
+
+  EXPECT_EQ(proxy.request_lines(),
+            std::vector<std::string>{"GET " + address + "/s/%E6%AF%92%E6%88%98/1/ HTTP/1.1"});
+  EXPECT_EQ(listed_rows(), demo_site_rows(du_zhan, 1, address));
   stop_site(site);
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 struct Recordings {
   std::mutex guard;
-  Text site_base;
   std::vector<Text> statuses;
   std::vector<std::string> opened_urls;
 };
@@ -40,13 +39,8 @@ void record_opened_url(const std::string& utf8_text) {
 
 }  // namespace
 
-const Text& search_site_base() {
-  // Set before any search starts and not changed while one runs.
-  return recordings().site_base;
-}
-
 void point_search_site_at(const std::string& base) {
-  recordings().site_base = base;
+  set_search_site_base(base);
 }
 
 void start_recording_statuses() {

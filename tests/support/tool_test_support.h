@@ -12,8 +12,8 @@
 #include "demo-site/site_server.h"
 #include "text/types.h"
 
-// The search routines ask search_site_base() for the site's address; in the tests it answers the
-// address given here.
+// Points the search routines at `base` as the program does when it starts. Until a test does,
+// they point nowhere.
 void point_search_site_at(const std::string& base);
 
 // Every text written to 透明标签1 from now on, in order.

@@ -1,0 +1,91 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/site_choice.h"
+#include "platform/command_line.h"
+#include "search/site_base.h"
+#include "web/http_request.h"
+
+namespace {
+
+constexpr const char* program = "fenlowe";
+
+std::vector<CommandLineOption> program_options() {
+  return {
+      {{"h", "help"}, "Shows this help and ends.", ""},
+      {{"v", "version"}, "Shows the version and ends.", ""},
+      {{"site"},
+       "The site to search: http:// or https://, a host and an optional port. Wins over "
+       "FENLOWE_SITE and the settings file.",
+       "address"},
+      {{"proxy"},
+       "The HTTP proxy to reach the site through. Wins over the settings file and "
+       "https_proxy/http_proxy.",
+       "host:port"},
+  };
+}
+
+constexpr const char* description =
+    "Finds magnet links on a torrent-index site.\n"
+    "Settings file: $XDG_CONFIG_HOME/fenlowe/fenlowe.conf (else ~/.config/fenlowe/fenlowe.conf),\n"
+    "key site in group [search], key proxy in group [network].";
+
+std::map<std::string, std::string> process_environment() {
+  std::map<std::string, std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string text = *variable;
+    std::size_t equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  return variables;
+}
+
+std::optional<std::string> given_value(const ParsedCommandLine& command_line,
+                                       const std::string& option) {
+  auto found = command_line.given.find(option);
+  if (found == command_line.given.end()) return std::nullopt;
+  return found->second;
+}
+
+int refuse(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
+  return 2;
+}
+
+}  // namespace
+
+std::optional<int> apply_command_line(int argc, const char* const* argv) {
+  const std::vector<CommandLineOption> options = program_options();
+  ParsedCommandLine command_line = parse_command_line(argc, argv, options);
+  if (!command_line.error.empty()) return refuse(command_line.error);
+  if (command_line.given.contains("help")) {
+    std::fputs(command_line_help(program, description, options).c_str(), stdout);
+    return 0;
+  }
+  if (command_line.given.contains("version")) {
+    std::printf("%s %s\n", program, FENLOWE_VERSION);
+    return 0;
+  }
+
+  SiteSources sources;
+  sources.site_option = given_value(command_line, "site");
+  sources.proxy_option = given_value(command_line, "proxy");
+  sources.environment = process_environment();
+  sources.settings_file = settings_file_path(sources.environment);
+  if (!sources.settings_file.empty()) {
+    sources.settings_site = settings_value(sources.settings_file, "search/site");
+    sources.settings_proxy = settings_value(sources.settings_file, "network/proxy");
+  }
+  sources.built_in_site = SEARCH_SITE_BASE;
+  SiteChoice choice = choose_site(sources);
+  if (!choice.refusal.empty()) return refuse(choice.refusal);
+  set_search_site_base(choice.site);
+  set_fetch_proxy(choice.proxy);
+  return std::nullopt;
+}

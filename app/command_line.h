@@ -1,0 +1,11 @@
+#pragma once
+// What the program does with its command line, its environment and its settings file before
+// its window opens.
+
+#include <optional>
+
+// --help and --version print to standard output and answer 0. A command line that cannot be
+// read, or a site or proxy that is not usable (app/site_choice.h), gets one line on standard
+// error and answers 2. Otherwise the site and the proxy are set for every search to come, and
+// the answer is none: the program goes on.
+std::optional<int> apply_command_line(int argc, const char* const* argv);

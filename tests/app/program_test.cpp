@@ -1,0 +1,314 @@
+// The built program as a user starts it: its command line, its environment and its settings
+// file. Each run is bounded: a program that has not ended when its time is up is killed, and the
+// test fails saying so.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/forwarding_proxy.h"
+#include "tests/support/loopback_http_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto time_limit = 10s;
+
+// The program's first search, which starts as soon as its window opens.
+const std::string first_search_target = "/s/%E6%AF%92%E6%88%98/1/";
+
+struct ProgramRun {
+  bool ended = false;      // by itself, before the time limit and before `stop_when` held
+  bool timed_out = false;  // still running when the time limit was up
+  int status = -1;         // the exit status when it ended
+  std::string output;
+  std::string errors;
+};
+
+// A folder of its own that stands in for the user's configuration folder.
+class ConfigurationFolder {
+ public:
+  ConfigurationFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fenlowe-test-XXXXXX");
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ConfigurationFolder() { std::filesystem::remove_all(path_); }
+  ConfigurationFolder(const ConfigurationFolder&) = delete;
+  ConfigurationFolder& operator=(const ConfigurationFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string settings_file() const { return path_ / "fenlowe" / "fenlowe.conf"; }
+  void write_settings(const std::string& text) const {
+    std::filesystem::create_directories(path_ / "fenlowe");
+    std::ofstream(settings_file()) << text;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+bool is_chosen_elsewhere(const std::string& variable) {
+  for (const char* name :
+       {"FENLOWE_SITE=", "http_proxy=", "HTTP_PROXY=", "https_proxy=", "HTTPS_PROXY=", "no_proxy=",
+        "NO_PROXY=", "XDG_CONFIG_HOME=", "QT_QPA_PLATFORM="}) {
+    if (variable.starts_with(name)) return true;
+  }
+  return false;
+}
+
+// Reads what is there; false once the pipe is closed.
+bool read_into(int fd, std::string& text) {
+  char buffer[4096];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+  return got > 0;
+}
+
+// Runs the program with `arguments` in this process's environment, less what would choose a
+// site, a proxy or a settings file, plus `variables`. The run ends when the program ends, when
+// `stop_when` holds (the program is then killed), or when the time limit is up (likewise).
+ProgramRun run_program(
+    const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
+    const ConfigurationFolder& configuration,
+    const std::function<bool()>& stop_when = [] { return false; }) {
+  // Everything the child needs is made before the fork: other threads of this process may hold
+  // the allocator's lock at that moment.
+  std::vector<std::string> environment = variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!is_chosen_elsewhere(*variable)) environment.push_back(*variable);
+  }
+  environment.push_back("XDG_CONFIG_HOME=" + configuration.path().string());
+  environment.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> environment_pointers;
+  for (std::string& variable : environment) environment_pointers.push_back(variable.data());
+  environment_pointers.push_back(nullptr);
+  std::vector<std::string> argument_texts = {FENLOWE_PROGRAM};
+  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argument_pointers;
+  for (std::string& argument : argument_texts) argument_pointers.push_back(argument.data());
+  argument_pointers.push_back(nullptr);
+
+  int output_pipe[2];
+  int error_pipe[2];
+  if (pipe(output_pipe) != 0 || pipe(error_pipe) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(output_pipe[1], STDOUT_FILENO);
+    dup2(error_pipe[1], STDERR_FILENO);
+    for (int fd : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) close(fd);
+    execve(FENLOWE_PROGRAM, argument_pointers.data(), environment_pointers.data());
+    _exit(127);
+  }
+  close(output_pipe[1]);
+  close(error_pipe[1]);
+  // The C library's own wrapper is declared without C linkage in this release of it.
+  int child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+
+  ProgramRun run;
+  // The child's end shows on its descriptor; its output is read until both pipes close.
+  pollfd watched[] = {
+      {output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}, {child_fd, POLLIN, 0}};
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  bool child_ended = false;
+  while (!(child_ended && watched[0].fd < 0 && watched[1].fd < 0)) {
+    if (stop_when()) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
+      break;
+    }
+    // Short waits, so that `stop_when` is looked at again soon.
+    if (poll(watched, 3, 20) < 0) break;
+    for (int index : {0, 1}) {
+      if (watched[index].revents != 0 &&
+          !read_into(watched[index].fd, index == 0 ? run.output : run.errors)) {
+        close(watched[index].fd);
+        watched[index].fd = -1;
+      }
+    }
+    if (watched[2].revents != 0) {
+      child_ended = true;
+      watched[2].fd = -1;
+    }
+  }
+  if (!child_ended) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.ended = child_ended && WIFEXITED(status);
+  run.status = run.ended ? WEXITSTATUS(status) : -1;
+  for (int fd : {watched[0].fd, watched[1].fd, child_fd}) {
+    if (fd >= 0) close(fd);
+  }
+  return run;
+}
+
+TEST(Program, HelpVersionAndRefusalsEndItBeforeAnyWindowOpens) {
+  ConfigurationFolder configuration;
+  const std::string site_expected =
+      ": not an http:// or https:// address with a host and an optional port\n";
+  const std::string proxy_expected =
+      ": not a proxy's host with an optional port (host:port or http://host:port)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> variables;
+    std::string settings;  // the settings file's text; none when empty
+    int status;
+    std::vector<std::string> output_holds;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"help",
+       {"--help"},
+       {},
+       "",
+       0,
+       {"Usage: fenlowe [options]\n", "--site <address>", "--proxy <host:port>"},
+       ""},
+      {"version", {"--version"}, {}, "", 0, {"fenlowe " FENLOWE_VERSION "\n"}, ""},
+      {"a site on the command line",
+       {"--site", "ftp://x"},
+       {},
+       "",
+       2,
+       {},
+       "fenlowe: --site \"ftp://x\"" + site_expected},
+      {"a site in the environment",
+       {},
+       {"FENLOWE_SITE=http://x/path"},
+       "",
+       2,
+       {},
+       "fenlowe: FENLOWE_SITE \"http://x/path\"" + site_expected},
+      {"a site in the settings file",
+       {},
+       {},
+       "[search]\nsite=http://x:99999\n",
+       2,
+       {},
+       "fenlowe: " + configuration.settings_file() + ": [search] site \"http://x:99999\"" +
+           site_expected},
+      {"a proxy on the command line",
+       {"--site", "http://x", "--proxy", "p:0"},
+       {},
+       "",
+       2,
+       {},
+       "fenlowe: --proxy \"p:0\"" + proxy_expected},
+      {"a proxy in the settings file",
+       {"--site", "http://x"},
+       {},
+       "[network]\nproxy=p/x\n",
+       2,
+       {},
+       "fenlowe: " + configuration.settings_file() + ": [network] proxy \"p/x\"" + proxy_expected},
+      {"a proxy in the environment",
+       {"--site", "https://x"},
+       {"https_proxy=socks5://p:1080"},
+       "",
+       2,
+       {},
+       "fenlowe: https_proxy \"socks5://p:1080\"" + proxy_expected},
+      {"an unknown option", {"--bogus"}, {}, "", 2, {}, "fenlowe: Unknown option 'bogus'.\n"},
+      {"an argument that is not an option",
+       {"stray"},
+       {},
+       "",
+       2,
+       {},
+       "fenlowe: unexpected argument \"stray\"\n"},
+  };
+  for (const Case& one : cases) {
+    configuration.write_settings(one.settings);
+    ProgramRun run = run_program(one.arguments, one.variables, configuration);
+    EXPECT_FALSE(run.timed_out) << one.name << ": still running after " << time_limit.count()
+                                << " s, killed";
+    EXPECT_TRUE(run.ended) << one.name;
+    EXPECT_EQ(run.status, one.status) << one.name;
+    EXPECT_EQ(run.errors, one.errors) << one.name;
+    if (one.output_holds.empty()) {
+      EXPECT_EQ(run.output, "") << one.name;
+    }
+    for (const std::string& part : one.output_holds) {
+      EXPECT_NE(run.output.find(part), std::string::npos) << one.name << ": " << run.output;
+    }
+  }
+}
+
+// `text` with "{site}" and "{proxy}" replaced by the addresses of a run's site and proxy.
+std::string filled(std::string text, const std::string& site, const std::string& proxy) {
+  for (const auto& [mark, address] : {std::pair{"{site}", site}, std::pair{"{proxy}", proxy}}) {
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+      text.replace(at, std::string_view(mark).size(), address);
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> filled(std::vector<std::string> texts, const std::string& site,
+                                const std::string& proxy) {
+  for (std::string& text : texts) text = filled(text, site, proxy);
+  return texts;
+}
+
+TEST(Program, SearchesTheSiteFromEachSourceThroughTheProxyFromEachSource) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> variables;
+    std::string settings;
+    bool through_proxy;
+  };
+  const Case cases[] = {
+      {"site on the command line", {"--site", "{site}"}, {}, "", false},
+      {"site in the environment", {}, {"FENLOWE_SITE={site}"}, "", false},
+      {"site in the settings file", {}, {}, "[search]\nsite={site}\n", false},
+      {"proxy on the command line", {"--site", "{site}", "--proxy", "{proxy}"}, {}, "", true},
+      {"proxy in the settings file", {"--site", "{site}"}, {}, "[network]\nproxy={proxy}\n", true},
+      {"proxy in the environment", {"--site", "{site}"}, {"http_proxy=http://{proxy}/"}, "", true},
+      {"the site's host exempt from the environment's proxy",
+       {"--site", "{site}"},
+       {"http_proxy={proxy}", "no_proxy=localhost,127.0.0.1"},
+       "",
+       false},
+  };
+  for (const Case& one : cases) {
+    LoopbackHttpServer site(answer_with(http_response(200, {}, "<ul></ul>")));
+    ForwardingProxy proxy;
+    const std::string site_address = site.base_address();
+    ConfigurationFolder configuration;
+    configuration.write_settings(filled(one.settings, site_address, proxy.address()));
+
+    ProgramRun run = run_program(filled(one.arguments, site_address, proxy.address()),
+                                 filled(one.variables, site_address, proxy.address()),
+                                 configuration, [&] { return !site.requests().empty(); });
+
+    EXPECT_FALSE(run.timed_out) << one.name << ": no search reached the site within "
+                                << time_limit.count() << " s";
+    EXPECT_FALSE(run.ended) << one.name << ": ended with " << run.status << ": " << run.errors;
+    std::vector<std::string> site_lines;
+    for (const RecordedRequest& request : site.requests()) {
+      site_lines.push_back(request.request_line());
+    }
+    EXPECT_EQ(site_lines, std::vector<std::string>{"GET " + first_search_target + " HTTP/1.1"})
+        << one.name;
+    std::vector<std::string> proxy_lines;
+    if (one.through_proxy) {
+      proxy_lines.push_back("GET " + site_address + first_search_target + " HTTP/1.1");
+    }
+    EXPECT_EQ(proxy.request_lines(), proxy_lines) << one.name;
+  }
+}
+
+}  // namespace
