@@ -187,10 +187,10 @@ std::u16string one_hostile_line(std::size_t units) {
   return line + u"\n";
 }
 
-// Lines short enough that no single attempt breaks the work bound, each holding anchor after
-// anchor with none followed by "</li><li>": every attempt scans the rest of its line again and
-// again. The JIT gets through them at speed; the interpreter takes tens of seconds, so only the
-// JIT is timed here.
+// Lines of anchor after anchor with none followed by "</li><li>": every attempt scans the rest of
+// its line again and again. The JIT gets through each attempt within the work bound; the
+// interpreter breaks it on every line, so that the search's budget for long attempts is soon
+// spent and every line costs a full attempt's bound.
 std::u16string many_hostile_lines(std::size_t units) {
   std::u16string line;
   while (line.size() < 3000) line += u"<a href=\"x\">";
@@ -219,6 +219,45 @@ BENCHMARK_CAPTURE(hostile_page, one_line, one_hostile_line)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostile_page, many_lines, many_hostile_lines)
     ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+// A result page sent on one line: a menu of links of `menu_units` code units, then `hits` hits.
+// Its first match runs from the menu's first anchor to the first hit.
+std::u16string one_line_result_page(std::size_t menu_units, int hits) {
+  std::u16string page = u"<html><body><div class=\"menu\">";
+  for (int link = 0; page.size() < menu_units; ++link) {
+    const std::u16string number(1, static_cast<char16_t>(u'0' + link % 10));
+    page += u"<a href=\"/t/" + number + u"/\">分类" + number + u"</a> ";
+  }
+  page += u"</div><ul>";
+  for (int hit = 0; hit < hits; ++hit) {
+    page += u"<li><a href=\"/hash/" + std::u16string(1, static_cast<char16_t>(u'0' + hit % 10)) +
+            u".html\">毒战 BD1080P</a></li><li>大小：1.5 GB</li>";
+  }
+  return page + u"</ul></body></html>";
+}
+
+void one_line_page(benchmark::State& state) {
+  RegexpOptions options;
+  options.ignore_case = options.global = true;
+  options.use_jit = state.range(2) != 0;
+  const int hits = static_cast<int>(state.range(1));
+  const auto subject = std::make_shared<const std::u16string>(
+      one_line_result_page(static_cast<std::size_t>(state.range(0)) * 1024, hits));
+  const std::u16string pattern = u"<a href=\"(.*?)\">(.*?)</a></li><li>";
+  for (auto _ : state) {
+    const auto matches = regexp_execute(pattern, options, subject);
+    if (!matches || matches->count() != static_cast<std::size_t>(hits)) {
+      state.SkipWithError("hits were lost");
+    }
+  }
+  state.SetLabel(options.use_jit ? "jit" : "interpreter");
+}
+BENCHMARK(one_line_page)
+    ->ArgsProduct({{10, 100, 1024}, {50}, {1, 0}})
+    ->ArgsProduct({{1024}, {20000}, {1, 0}})
+    ->ArgNames({"menu_kb", "hits", "jit"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

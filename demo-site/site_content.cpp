@@ -254,6 +254,9 @@ const std::string nul_bytes_keyword = "空字节";
 const std::string redirect_loop_keyword = "转圈";
 const std::string fake_links_keyword = "伪链";
 
+const std::string one_line_keyword = "单行";
+const std::size_t one_line_menu_size = 256u << 10;
+
 const std::size_t dripping_body_size = 100000;
 const std::size_t long_line_size = 10u << 20;
 const char redirect_loop_query[] = "again";
@@ -374,6 +377,26 @@ std::optional<SitePage> broken_result_page(const std::string& result_path, const
   return std::nullopt;
 }
 
+// Links to the site's sections, as many a page opens with before its hits: anchor after anchor,
+// none of them followed by a list item.
+std::string section_menu(std::size_t size) {
+  std::string menu = "<div class=\"menu\">";
+  for (int section = 1; menu.size() < size; ++section) {
+    menu +=
+        "<a href=\"/t/" + std::to_string(section) + "/\">分类" + std::to_string(section) + "</a> ";
+  }
+  return menu + "</div>";
+}
+
+// A page as a site that minifies its pages sends it: on one line, here with a menu of links
+// between the opening of its body and the rest.
+std::string minified_with_menu(std::string page, std::size_t menu_size) {
+  const std::string body_opening = "<body>";
+  page.insert(page.find(body_opening) + body_opening.size(), section_menu(menu_size));
+  std::erase(page, '\n');
+  return page;
+}
+
 std::optional<std::string> fake_magnet_link(const std::string& detail_segment) {
   for (std::size_t index = 0; index < fake_magnet_links.size(); ++index) {
     if (detail_segment == fake_detail_prefix + std::to_string(index + 1)) {
@@ -466,7 +489,11 @@ SitePage site_page(const std::string& request_target, const std::string& site_ad
             broken_result_page(path, query, keyword, page, site_address, hits_per_page)) {
       return *broken;
     }
-    return html_page(200, result_page(segments[1], keyword, page, site_address, hits_per_page));
+    std::string page_text = result_page(segments[1], keyword, page, site_address, hits_per_page);
+    if (keyword == one_line_keyword) {
+      page_text = minified_with_menu(std::move(page_text), one_line_menu_size);
+    }
+    return html_page(200, std::move(page_text));
   }
   if (segments.size() == 3 && segments[0] == "d" && segments[2].empty() &&
       is_info_hash(segments[1])) {

@@ -32,7 +32,8 @@ constexpr int default_hits_per_page = 20;
 // A keyword that is not valid UTF-8, an empty keyword and a page number past the last page get a
 // result page without hits; any other target gets 404.
 //
-// A few keywords make the site play a broken or hostile one instead, on every result page:
+// A few keywords make the site play a broken, hostile or unusual one instead, on every result
+// page:
 //   滴漏    a 200 answer declaring 100000 bytes of body and delivering one byte a second
 //   断线    a result page declaring its length, of which about half comes (whole hits in it)
 //           before the connection is reset
@@ -47,11 +48,13 @@ constexpr int default_hits_per_page = 20;
 //           "/etc/passwd", "javascript:alert(1)", "http://127.0.0.1:1/evil.torrent",
 //           " magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567" (a space before
 //           it) and "smb://host/share"
+//   单行    the keyword's generated result pages, each on one line with a menu of 256 KiB of
+//           links (none of them followed by a list item) before its hits
 SitePage site_page(const std::string& request_target, const std::string& site_address,
                    int hits_per_page = default_hits_per_page);
 
 // How many result pages with hits a keyword (raw UTF-8 bytes) has; never fewer than 3. This and
-// the routines below describe the generated pages, not those of the keywords above.
+// the routines below describe the generated pages, not those of the keywords above but 单行.
 int result_page_count(const std::string& keyword);
 
 // The 40 lowercase hexadecimal digits of the info hash of hit `index` (from 0) on page `page`.

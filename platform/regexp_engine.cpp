@@ -140,8 +140,9 @@ Code compile(std::u16string_view written_pattern, const RegexpOptions& options,
       pcre2_compile_context_create(nullptr));
   if (!context) return nullptr;
   pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+  // The offset limit confines a call to the attempts of one line, or to a single attempt.
   std::uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                        PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF;
+                        PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF | PCRE2_USE_OFFSET_LIMIT;
   if (options.ignore_case) flags |= PCRE2_CASELESS;
   if (options.ignore_case && may_fold_all_letters(*pattern)) flags |= PCRE2_UCP;
   flags |= options.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
@@ -165,6 +166,59 @@ int note_attempt_start(pcre2_callout_block* block, void* attempt_start) {
   return 0;
 }
 
+// The work a search may spend beyond `match_limit` steps an attempt. A page sent on one line
+// with a menu of links before its hits needs one attempt that runs from the menu's first anchor
+// to the first hit: about one step per code unit of the menu, with the JIT as with the
+// interpreter. A hostile line needs attempts whose steps grow with the square of the line. So an
+// attempt that breaks the limit is tried again on its own, first with twice the limit, then with
+// `match_limit` steps more than the subject has code units, while the search's tries together
+// stay within what `long_attempts` such tries may take. Each try counts with its whole limit, as
+// the engine tells no more than whether the limit was reached; tries with limits that double
+// each time would spend more on the tries that break them than on the one that completes.
+class WorkBudget {
+ public:
+  WorkBudget(std::size_t subject_length, std::uint32_t match_limit)
+      : tight_limit_(match_limit),
+        attempt_most_(std::uint64_t{subject_length} + match_limit),
+        remaining_(long_attempts * attempt_most_) {}
+
+  // The limit of the next try of an attempt whose try with `previous` steps broke the bound; 0
+  // when the budget has room for no larger one.
+  std::uint32_t next_limit(std::uint32_t previous) const {
+    const std::uint64_t wanted =
+        previous == tight_limit_ ? 2 * std::uint64_t{previous} : attempt_most_;
+    const std::uint64_t limit =
+        std::min({wanted, attempt_most_, remaining_, std::uint64_t{UINT32_MAX}});
+    return limit > previous ? static_cast<std::uint32_t>(limit) : 0;
+  }
+  void spend(std::uint32_t steps) { remaining_ -= std::min<std::uint64_t>(steps, remaining_); }
+
+ private:
+  static constexpr std::uint64_t long_attempts = 2;
+  std::uint32_t tight_limit_;
+  std::uint64_t attempt_most_;
+  std::uint64_t remaining_;
+};
+
+// The end of the line that holds an offset: its line feed, or the end of the subject. Asked for
+// offsets that never decrease, it looks for each line feed once.
+class LineEnds {
+ public:
+  explicit LineEnds(std::u16string_view subject) : subject_(subject) {}
+
+  PCRE2_SIZE of(PCRE2_SIZE offset) {
+    if (end_ == PCRE2_UNSET || offset > end_) {
+      const std::size_t line_feed = subject_.find(u'\n', offset);
+      end_ = line_feed == std::u16string_view::npos ? subject_.size() : line_feed;
+    }
+    return end_;
+  }
+
+ private:
+  std::u16string_view subject_;
+  PCRE2_SIZE end_ = PCRE2_UNSET;
+};
+
 // Calls `on_match(ovector, group_count)` for each match, in order. Answers the number of groups
 // of the pattern, nothing when it does not compile.
 template <typename OnMatch>
@@ -181,41 +235,75 @@ std::optional<std::size_t> for_each_match(std::u16string_view pattern, const Reg
   std::unique_ptr<pcre2_jit_stack, JitStackRelease> jit_stack(
       pcre2_jit_stack_create(jit_stack_start, jit_stack_most, nullptr));
   if (!match_data || !context) return std::nullopt;
-  pcre2_set_match_limit(context.get(), options.match_limit);
   if (jit_stack) pcre2_jit_stack_assign(context.get(), nullptr, jit_stack.get());
   const std::uint32_t match_flags = options.use_jit ? 0 : PCRE2_NO_JIT;
+  const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  const PCRE2_SIZE length = subject.size();
+  // A call with `match_limit` steps an attempt, of attempts that start from `first` to `last`.
+  auto match = [&](const pcre2_code* pattern_code, pcre2_match_context* call_context,
+                   PCRE2_SIZE first, PCRE2_SIZE last, std::uint32_t match_limit) {
+    pcre2_set_match_limit(call_context, match_limit);
+    pcre2_set_offset_limit(call_context, last);
+    return pcre2_match(pattern_code, units, length, first, match_flags, match_data.get(),
+                       call_context);
+  };
 
   // Made on the first attempt that breaks the bound: the same pattern, reporting where each of
   // its attempts starts, so that the offending attempt can be told from those that failed fast.
   Code attempt_finder;
   MatchContext attempt_finder_context;
   PCRE2_SIZE attempt_start = 0;
+  WorkBudget budget(length, options.match_limit);
+  LineEnds line_ends(subject);
 
-  const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
-  const PCRE2_SIZE length = subject.size();
   PCRE2_SIZE start = 0;
+  // Once an attempt has broken the bound, each call tries the attempts of one line only, so that
+  // a call that breaks it again names its line without a search for the attempt.
+  bool line_by_line = false;
   while (start <= length) {
-    int result =
-        pcre2_match(code.get(), units, length, start, match_flags, match_data.get(), context.get());
+    const PCRE2_SIZE last_start = line_by_line ? line_ends.of(start) : length;
+    int result = match(code.get(), context.get(), start, last_start, options.match_limit);
     if (broke_work_bound(result)) {
-      if (!attempt_finder) {
-        attempt_finder = compile(pattern, options, true);
-        attempt_finder_context.reset(pcre2_match_context_copy(context.get()));
-        if (attempt_finder_context) {
-          pcre2_set_callout(attempt_finder_context.get(), note_attempt_start, &attempt_start);
+      const bool budget_left = budget.next_limit(options.match_limit) != 0;
+      bool attempt_found = false;
+      attempt_start = start;
+      if (budget_left || !line_by_line) {
+        if (!attempt_finder) {
+          attempt_finder = compile(pattern, options, true);
+          attempt_finder_context.reset(pcre2_match_context_copy(context.get()));
+          if (attempt_finder_context) {
+            pcre2_set_callout(attempt_finder_context.get(), note_attempt_start, &attempt_start);
+          }
+        }
+        if (attempt_finder && attempt_finder_context) {
+          result = match(attempt_finder.get(), attempt_finder_context.get(), start, last_start,
+                         options.match_limit);
+          attempt_found = true;
         }
       }
-      attempt_start = start;
-      if (attempt_finder && attempt_finder_context) {
-        result = pcre2_match(attempt_finder.get(), units, length, start, match_flags,
-                             match_data.get(), attempt_finder_context.get());
+      line_by_line = true;
+      if (attempt_found && result == PCRE2_ERROR_MATCHLIMIT) {
+        // The offending attempt on its own, with more steps each try while the budget lasts.
+        for (std::uint32_t limit = budget.next_limit(options.match_limit);
+             result == PCRE2_ERROR_MATCHLIMIT && limit != 0; limit = budget.next_limit(limit)) {
+          budget.spend(limit);
+          result = match(code.get(), context.get(), attempt_start, attempt_start, limit);
+        }
+        if (result == PCRE2_ERROR_NOMATCH) {
+          start = attempt_start + 1;
+          continue;
+        }
       }
       if (broke_work_bound(result)) {
-        const std::size_t line_feed = subject.find(u'\n', attempt_start);
-        if (line_feed == std::u16string_view::npos) break;
+        const PCRE2_SIZE line_feed = line_ends.of(attempt_start);
+        if (line_feed == length) break;
         start = line_feed + 1;
         continue;
       }
+    }
+    if (result == PCRE2_ERROR_NOMATCH && last_start < length) {
+      start = last_start + 1;
+      continue;
     }
     // No further match, or a failure of the engine: the search ends with what it has found.
     if (result < 0) break;

@@ -13,10 +13,15 @@
 // "(?:", "(?=" and "(?!", and PCRE2's further syntax (other group kinds, verbs, possessive
 // quantifiers) does not compile.
 //
-// The engine's work is bounded: one attempt at a starting position may take at most
-// `match_limit` steps. An attempt that exceeds it is given up together with the rest of its line,
-// and the search goes on after the next line feed, so a hostile line costs a bounded amount of
-// work and the matches before and after it are all still found.
+// The engine's work is bounded: one attempt at a starting position may take `match_limit` steps,
+// and a search has a budget for attempts that need more, which grows with the subject: an attempt
+// that exceeds `match_limit` is tried again on its own, first with twice as many steps, then with
+// `match_limit` steps more than the subject has code units, while the steps of the search's tries
+// add up to no more than twice that. An attempt that exceeds what it may take is given up
+// together with the rest of its line, and the search goes on after the next line feed, so a
+// hostile line costs a bounded amount of work and the matches before and after it are all still
+// found, while a page sent on one line, whose first match may run over a long menu before its
+// hits, is searched in full.
 
 #include <cstddef>
 #include <cstdint>

@@ -81,6 +81,26 @@ TEST(SiteContent, EveryPageOfAKeywordListsItsHitsAndThePageAfterTheLastIsEmpty) 
   }
 }
 
+// Read line by line, as the pattern reads it, the page would be one match from the menu's first
+// anchor to the first hit; only what follows the menu is read for its hits here.
+TEST(SiteContent, TheOneLineKeywordSendsItsResultPagesOnOneLineWithALongMenuBeforeTheHits) {
+  const std::string keyword = "单行";
+  const int pages = result_page_count(keyword);
+  for (int page = 1; page <= pages + 1; ++page) {
+    SitePage served = site_page("/s/%E5%8D%95%E8%A1%8C/" + std::to_string(page) + "/", site);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body.find('\n'), std::string::npos) << page;
+    const std::size_t menu_start = served.body.find("<div class=\"menu\"><a href=\"");
+    const std::size_t menu_end = served.body.find("</div>", menu_start);
+    ASSERT_NE(menu_end, std::string::npos) << page;
+    EXPECT_GE(menu_end - menu_start, std::size_t{256} << 10) << page;
+    EXPECT_GT(served.body.find("</li>"), menu_end) << "a list item within the menu, page " << page;
+    const int count = page <= pages ? hit_count(keyword, page) : 0;
+    EXPECT_EQ(hits_read_from(served.body.substr(menu_end)), expected_hits(keyword, page, count))
+        << page;
+  }
+}
+
 TEST(SiteContent, TitlesHoldTheKeywordAndSomeHitsAreWrittenWithEscapesOrMarkup) {
   SitePage page = site_page("/s/" + du_zhan_segment + "/1/", site);
   for (const Hit& hit : hits_read_from(page.body)) {

@@ -196,33 +196,123 @@ TEST_P(Engine, ReplaceUnderstandsTheReplacementSyntax) {
   EXPECT_EQ(regexp_replace(u"", options(), u"ab", u"-"), u"-a-b-");
 }
 
-// A line that opens anchor after anchor and only completes the pattern at its very end: every
-// attempt on it scans the rest of the line again and again, far beyond any real page's needs.
-std::u16string hostile_line(std::size_t anchors) {
-  std::u16string line;
-  for (std::size_t i = 0; i < anchors; ++i) line += u"<a href=\"x\">y</a>";
-  return line + u"</a></li><li>\n";
-}
+const std::u16string result_item_pattern = u"<a href=\"(.*?)\">(.*?)</a></li><li>";
 
 std::u16string hit(char16_t number) {
   return u"<li><a href=\"" + std::u16string(1, number) + u"\">t</a></li><li>\n";
 }
 
-TEST_P(Engine, AnAttemptBeyondTheWorkBoundGivesUpItsLineAndTheSearchGoesOn) {
-  const std::u16string pattern = u"<a href=\"(.*?)\">(.*?)</a></li><li>";
-  const std::u16string page =
-      hit(u'1') + hit(u'2') + hostile_line(5'000) + hit(u'3') + hostile_line(5'000) + hit(u'4');
-  const auto matches = execute(pattern, page, options(true, true, true));
-  ASSERT_TRUE(matches);
-  std::u16string links;
-  for (std::size_t i = 0; i < matches->count(); ++i) links += matches->text(i, 1);
-  EXPECT_EQ(links, u"1234");
+// A menu of links as a page opens with it, at least `units` code units long; none of its anchors
+// is followed by a list item.
+std::u16string link_menu(std::size_t units) {
+  std::u16string menu = u"<html><body><div class=\"menu\">";
+  for (int link = 0; menu.size() < units; ++link) {
+    menu += u"<a href=\"/t/" + std::u16string(1, static_cast<char16_t>(u'0' + link % 10)) +
+            u"/\">分类</a> | ";
+  }
+  return menu + u"</div>";
+}
 
-  RegexpOptions unbounded = options(true, true, true);
-  unbounded.match_limit = 100'000'000;
-  const auto all = execute(pattern, hit(u'1') + hostile_line(300), unbounded);
+std::u16string hit_list(int hits) {
+  std::u16string list = u"<ul>";
+  for (int hit = 0; hit < hits; ++hit) {
+    list += u"<li><a href=\"/d/" + std::u16string(1, static_cast<char16_t>(u'A' + hit % 26)) +
+            u"/\">毒战 " + std::u16string(1, static_cast<char16_t>(u'a' + hit % 26)) +
+            u"</a></li><li>1.5 GB</li>";
+  }
+  return list + u"</ul></body></html>";
+}
+
+struct Listed {
+  std::u16string link, title;
+  friend bool operator==(const Listed&, const Listed&) = default;
+  friend void PrintTo(const Listed& listed, std::ostream* out) {
+    *out << ::testing::PrintToString(listed.link) << " "
+         << ::testing::PrintToString(listed.title.substr(0, 40));
+  }
+};
+
+std::vector<Listed> listed(const RegexpMatches& matches) {
+  std::vector<Listed> all;
+  for (std::size_t i = 0; i < matches.count(); ++i) {
+    all.push_back({std::u16string(matches.text(i, 1)), std::u16string(matches.text(i, 2))});
+  }
+  return all;
+}
+
+// Many sites send their result page minified, on one line with a menu of links before the hits.
+// The platform engine lists every hit of it but the first: the first match runs from the menu's
+// first anchor to the end of the first hit.
+TEST_P(Engine, APageOnOneLineWithALongMenuIsListedAsWithoutAnyBound) {
+  const std::u16string hits = hit_list(50);
+  for (const std::size_t menu_units : {10 * 1024, 100 * 1024, 1024 * 1024}) {
+    const std::u16string menu = link_menu(menu_units);
+    const auto one_line = execute(result_item_pattern, menu + hits, options(true, true));
+    const auto menu_apart = execute(result_item_pattern, menu + u"\n" + hits, options(true, true));
+    ASSERT_TRUE(one_line && menu_apart);
+    const std::vector<Listed> found = listed(*one_line);
+    const std::vector<Listed> hits_alone = listed(*menu_apart);
+    ASSERT_EQ(found.size(), 50u) << menu_units;
+    ASSERT_EQ(hits_alone.size(), 50u) << menu_units;
+
+    const std::size_t first_anchor = menu.find(u"<a href=");
+    EXPECT_EQ(one_line->start(0), static_cast<std::int32_t>(first_anchor)) << menu_units;
+    EXPECT_EQ(one_line->end(0), static_cast<std::int32_t>(menu.size() + hits.find(u"1.5 GB")))
+        << menu_units;
+    EXPECT_EQ(found[0].link, u"/t/0/") << menu_units;
+    EXPECT_EQ(std::vector(found.begin() + 1, found.end()),
+              std::vector(hits_alone.begin() + 1, hits_alone.end()))
+        << menu_units;
+
+    RegexpOptions unbounded = options(true, true);
+    unbounded.match_limit = UINT32_MAX;
+    const auto without_bound = execute(result_item_pattern, menu + hits, unbounded);
+    ASSERT_TRUE(without_bound);
+    EXPECT_EQ(one_line->offsets, without_bound->offsets) << menu_units;
+  }
+}
+
+// A line with an anchor that is never closed: the attempt at it fails after about twice as many
+// steps as the line has code units.
+std::u16string unclosed_anchor_line(std::size_t units) {
+  return u"<a href=\"x\">" + std::u16string(units, u'y') + u"\n";
+}
+
+// A hit whose attempt takes more than a thousand steps.
+std::u16string long_hit(char16_t number) {
+  return u"<a href=\"" + std::u16string(1, number) + u"\">" + std::u16string(3'000, u't') +
+         u"</a></li><li>\n";
+}
+
+TEST_P(Engine, OnceTheBudgetIsSpentAnAttemptBeyondTheBoundGivesUpItsLineAndTheSearchGoesOn) {
+  RegexpOptions bounded = options(true, true, true);
+  bounded.match_limit = 1'000;
+  std::u16string spending_lines;
+  for (int i = 0; i < 5; ++i) spending_lines += unclosed_anchor_line(3'000);
+  struct BudgetCase {
+    const char* what;
+    std::u16string page;
+    std::u16string links;
+  };
+  const std::vector<BudgetCase> cases = {
+      {"the budget pays for a long hit", hit(u'1') + long_hit(u'L') + hit(u'2'), u"1L2"},
+      {"lines of failing long attempts spend the budget first",
+       hit(u'1') + spending_lines + long_hit(u'L') + hit(u'2'), u"12"},
+  };
+  for (const BudgetCase& test : cases) {
+    const auto matches = execute(result_item_pattern, test.page, bounded);
+    ASSERT_TRUE(matches);
+    std::u16string links;
+    for (std::size_t i = 0; i < matches->count(); ++i) links += matches->text(i, 1);
+    EXPECT_EQ(links, test.links) << test.what;
+  }
+
+  RegexpOptions unbounded = bounded;
+  unbounded.match_limit = UINT32_MAX;
+  const auto all =
+      execute(result_item_pattern, hit(u'1') + spending_lines + long_hit(u'L'), unbounded);
   ASSERT_TRUE(all);
-  EXPECT_EQ(all->count(), 2u) << "without the bound the long line is one match";
+  EXPECT_EQ(all->count(), 2u) << "without the bound the long hit is found";
 }
 
 TEST_P(Engine, TheBoundCountsEachAttemptOnItsOwn) {

@@ -130,6 +130,30 @@ TEST_F(ResultSearch, TheFirstPageReplacesTheListAndReportsEachStage) {
   stop_site(site);
 }
 
+// A site that sends its result page on one line, with a long menu of links before the hits: the
+// first match runs from the menu's first link to the end of the first hit, and every further hit
+// is a row of its own.
+TEST_F(ResultSearch, APageOnOneLineIsListedFromTheMenusFirstLinkOn) {
+  RunningSite site = start_site(0);
+  ASSERT_GT(site.port, 0);
+  point_search_site_at(site_address(site));
+  const std::string keyword = "单行";
+  set_control_text("编辑框1"_gbk, utf8_to_gbk(keyword));
+
+  run_on_worker(list_first_page);
+
+  const std::vector<ListedRow> hits = demo_site_rows(keyword, 1, site_address(site));
+  const std::vector<ListedRow> rows = listed_rows();
+  ASSERT_EQ(rows.size(), hits.size());
+  EXPECT_EQ(rows[0].second, "/t/1/"_gbk);
+  EXPECT_TRUE(rows[0].first.starts_with(utf8_to_gbk("分类1</a> <a href=\"/t/2/\">分类2</a>")));
+  EXPECT_TRUE(rows[0].first.ends_with("<a href=\"" + hits[0].second + "\">" + hits[0].first))
+      << rows[0].first.substr(rows[0].first.size() - 200);
+  EXPECT_EQ(std::vector(rows.begin() + 1, rows.end()), std::vector(hits.begin() + 1, hits.end()));
+  EXPECT_EQ(recorded_statuses(), statuses({"获取完毕", "双击表项 立即解析磁力链接"}));
+  stop_site(site);
+}
+
 TEST_F(ResultSearch, FurtherPagesAppendOrReplaceAndNameThePageLastAskedFor) {
   RunningSite site = start_site(0);
   ASSERT_GT(site.port, 0);
