@@ -30,7 +30,8 @@ run: build
 
 # The threaded tests (the non-GUI code's, and the gate through which workers reach the window's
 # controls) run under ThreadSanitizer first, then each fuzz target for FUZZ_SECONDS seconds, then
-# every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+# every test under AddressSanitizer and UndefinedBehaviorSanitizer, and last the installed program
+# is used as a person would, on a virtual X display.
 test: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
 	cmake --build $(TSAN_DIR)
@@ -39,6 +40,7 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && ctest -j2
+	bash tests/app/use-the-installed-tool $(ASAN_DIR)
 
 # The fuzz targets, built with clang and libFuzzer apart from the other builds, each run
 # FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600).
