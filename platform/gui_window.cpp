@@ -86,13 +86,20 @@ void window_closing(QWidget* window) {
   for (QEventLoop* loop : state.running_loops) loop->exit();
 }
 
+// Qt delivers a quick second press as a double-click in place of the press; a control that
+// answers presses answers every one.
+bool answers(QEvent::Type watched, QEvent::Type delivered) {
+  return delivered == watched ||
+         (watched == QEvent::MouseButtonPress && delivered == QEvent::MouseButtonDblClick);
+}
+
 bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close) {
     window_closing(window_);
     return false;
   }
   auto found = handlers_.find(watched);
-  if (found == handlers_.end() || event->type() != found->second.type) return false;
+  if (found == handlers_.end() || !answers(found->second.type, event->type())) return false;
   if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) found->second.handler();
   return false;
 }

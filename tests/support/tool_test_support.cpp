@@ -80,9 +80,9 @@ std::vector<ListedRow> listed_rows() {
 }
 
 std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
-                                      const std::string& site_address) {
+                                      const std::string& site_address, int hits_per_page) {
   std::vector<ListedRow> rows;
-  for (int index = 0; index < hit_count(keyword, page); ++index) {
+  for (int index = 0; index < hit_count(keyword, page, hits_per_page); ++index) {
     rows.emplace_back(utf8_to_gbk(hit_title(keyword, page, index)),
                       site_address + "/d/" + hit_info_hash(keyword, page, index) + "/");
   }

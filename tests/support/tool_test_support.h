@@ -31,7 +31,8 @@ std::vector<ListedRow> listed_rows();
 // The rows that result page `page` of `keyword` (UTF-8) on the demo site at `site_address`
 // lists, as the tool shows them (GBK).
 std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
-                                      const std::string& site_address);
+                                      const std::string& site_address,
+                                      int hits_per_page = default_hits_per_page);
 
 // On the window's thread: keeps the window's events flowing until `done` holds or `limit` has
 // passed; answers whether `done` held.
