@@ -41,13 +41,13 @@ QColor qt_colour(int colour) {
   return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// Answers each control's one event and notices the window closing.
+// Answers the labels' presses and notices the window closing.
 class WindowEvents : public QObject {
  public:
   explicit WindowEvents(QWidget* window) : QObject(window), window_(window) {}
 
-  void watch(QObject* object, QEvent::Type type, EventHandler handler) {
-    handlers_[object] = {type, handler};
+  void watch_presses(QObject* object, EventHandler handler) {
+    press_handlers_[object] = handler;
     object->installEventFilter(this);
   }
 
@@ -55,12 +55,32 @@ class WindowEvents : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Watch {
-    QEvent::Type type;
-    EventHandler handler;
-  };
   QWidget* window_;
-  std::unordered_map<QObject*, Watch> handlers_;
+  std::unordered_map<QObject*, EventHandler> press_handlers_;
+};
+
+// A table that acts as the platform's list view: a press in blank space clears the selection, and
+// the double-click handler runs after the view has handled the double-click. A quick second press
+// on another row or in blank space arrives as a double-click that the view takes for a press
+// there, so only then does the selection hold the row that stays highlighted.
+class ListView : public QTableWidget {
+ public:
+  ListView(int column_count, QWidget* window, EventHandler on_double_click)
+      : QTableWidget(0, column_count, window), on_double_click_(on_double_click) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
+    QTableWidget::mousePressEvent(event);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QTableWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && on_double_click_ != nullptr) on_double_click_();
+  }
+
+ private:
+  EventHandler on_double_click_;
 };
 
 struct WindowState {
@@ -88,9 +108,8 @@ void window_closing(QWidget* window) {
 
 // Qt delivers a quick second press as a double-click in place of the press; a control that
 // answers presses answers every one.
-bool answers(QEvent::Type watched, QEvent::Type delivered) {
-  return delivered == watched ||
-         (watched == QEvent::MouseButtonPress && delivered == QEvent::MouseButtonDblClick);
+bool is_press(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
 }
 
 bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
@@ -98,9 +117,9 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
     window_closing(window_);
     return false;
   }
-  auto found = handlers_.find(watched);
-  if (found == handlers_.end() || !answers(found->second.type, event->type())) return false;
-  if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) found->second.handler();
+  auto found = press_handlers_.find(watched);
+  if (found == press_handlers_.end() || !is_press(event->type())) return false;
+  if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) found->second();
   return false;
 }
 
@@ -169,7 +188,7 @@ QPushButton* make_push_button(const ControlLayout& control, QWidget* window) {
 }
 
 QTableWidget* make_list_view(const ControlLayout& control, QWidget* window) {
-  auto* list = new QTableWidget(0, static_cast<int>(control.columns.size()), window);
+  auto* list = new ListView(static_cast<int>(control.columns.size()), window, control.on_event);
   QStringList headers;
   for (const ListColumn& column : control.columns) headers << qt_text(column.header);
   list->setHorizontalHeaderLabels(headers);
@@ -319,7 +338,7 @@ void create_window(const WindowLayout& layout) {
       case ControlKind::label: {
         QLabel* label = make_label(control, window);
         if (control.on_event != nullptr) {
-          events->watch(label, QEvent::MouseButtonPress, control.on_event);
+          events->watch_presses(label, control.on_event);
         }
         object = label;
         break;
@@ -330,14 +349,9 @@ void create_window(const WindowLayout& layout) {
       case ControlKind::push_button:
         object = make_push_button(control, window);
         break;
-      case ControlKind::list_view: {
-        QTableWidget* list = make_list_view(control, window);
-        if (control.on_event != nullptr) {
-          events->watch(list->viewport(), QEvent::MouseButtonDblClick, control.on_event);
-        }
-        object = list;
+      case ControlKind::list_view:
+        object = make_list_view(control, window);
         break;
-      }
       case ControlKind::timer:
         object = make_timer(control, window);
         break;

@@ -21,6 +21,7 @@ void count_button_clicked() {
 }
 void count_list_double_clicked() {
   sample_events().list_double_clicked++;
+  sample_events().row_selected_when_double_clicked = selected_row(sample_list);
 }
 void count_tick() {
   sample_events().ticks++;
@@ -39,6 +40,7 @@ void open_sample_window(int timer_period_milliseconds) {
   SampleEvents& events = sample_events();
   events.created = events.label_pressed = events.button_clicked = 0;
   events.list_double_clicked = events.ticks = 0;
+  events.row_selected_when_double_clicked = -1;
   events.edit_text_when_created.clear();
 
   WindowLayout window;

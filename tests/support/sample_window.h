@@ -11,6 +11,8 @@ struct SampleEvents {
   std::atomic<int> label_pressed{0};
   std::atomic<int> button_clicked{0};
   std::atomic<int> list_double_clicked{0};
+  // What the list's handler read when it last ran.
+  std::atomic<int> row_selected_when_double_clicked{-1};
   std::atomic<int> ticks{0};
   Text edit_text_when_created;
 };
