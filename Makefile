@@ -21,7 +21,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) --target fenlowe fenlowe-demo-site
+	cmake --build $(RELEASE_DIR) --target fenlowe fenlowe-demo-site packaged_documents
 
 # Starts the bundled demo site in the background, runs the tool against it, and stops the site
 # when the tool exits.
@@ -57,7 +57,8 @@ screenshot: deps
 package: build
 	cd $(RELEASE_DIR) && cpack
 
-# The release build installed under PREFIX: the program, its desktop entry and its icons.
+# The release build installed under PREFIX: the programs, their manual pages, the desktop entry
+# and the icons.
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
