@@ -57,8 +57,8 @@ screenshot: deps
 package: build
 	cd $(RELEASE_DIR) && cpack
 
-# The release build installed under PREFIX: the programs, their manual pages, the desktop entry
-# and the icons.
+# The release build installed under PREFIX: the programs, their manual pages, the desktop entry,
+# the icons, the copyright and the changelog.
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
