@@ -61,7 +61,7 @@ package: build
 
 # The package of the release build, checked by lintian: an error or a warning fails. Only this
 # build's package is left in the release tree, so the check reads no other.
-package-check: build
+package-check:
 	rm -f $(RELEASE_DIR)/fenlowe_*.deb
 	$(MAKE) --no-print-directory package
 	timeout 300 lintian --fail-on error,warning --display-info $(RELEASE_DIR)/fenlowe_*.deb
