@@ -14,14 +14,14 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/thread-suppressions
 export CTEST_OUTPUT_ON_FAILURE := 1
 
-.PHONY: run test deps build fuzz screenshot package install performance-report
+.PHONY: run test deps build fuzz screenshot package package-check install performance-report
 
 deps:
 	bash scripts/install-deps
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) --target fenlowe fenlowe-demo-site
+	cmake --build $(RELEASE_DIR) --target fenlowe fenlowe-demo-site packaged_documents
 
 # Starts the bundled demo site in the background, runs the tool against it, and stops the site
 # when the tool exits.
@@ -30,8 +30,9 @@ run: build
 
 # The threaded tests (the non-GUI code's, and the gate through which workers reach the window's
 # controls) run under ThreadSanitizer first, then each fuzz target for FUZZ_SECONDS seconds, then
-# every test under AddressSanitizer and UndefinedBehaviorSanitizer, and last the installed program
-# is used as a person would, on a virtual X display.
+# every test under AddressSanitizer and UndefinedBehaviorSanitizer, then the installed program is
+# used as a person would, on a virtual X display, and last the Debian package is built from the
+# release tree and checked by lintian.
 test: deps
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
 	cmake --build $(TSAN_DIR)
@@ -41,6 +42,7 @@ test: deps
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && ctest -j2
 	bash tests/app/use-the-installed-tool $(ASAN_DIR)
+	$(MAKE) --no-print-directory package-check
 
 # The fuzz targets, built with clang and libFuzzer apart from the other builds, each run
 # FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600).
@@ -57,7 +59,15 @@ screenshot: deps
 package: build
 	cd $(RELEASE_DIR) && cpack
 
-# The release build installed under PREFIX: the program, its desktop entry and its icons.
+# The package of the release build, checked by lintian: an error or a warning fails. Only this
+# build's package is left in the release tree, so the check reads no other.
+package-check:
+	rm -f $(RELEASE_DIR)/fenlowe_*.deb
+	$(MAKE) --no-print-directory package
+	timeout 300 lintian --fail-on error,warning --display-info $(RELEASE_DIR)/fenlowe_*.deb
+
+# The release build installed under PREFIX: the programs, their manual pages, the desktop entry,
+# the icons, the copyright and the changelog.
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 

@@ -7,6 +7,12 @@ if(FENLOWE_SANITIZE)
   endif()
   add_compile_options(${sanitize_flags})
   add_link_options(-fsanitize=${FENLOWE_SANITIZE})
+else()
+  # The hardening Debian builds its own packages with: checked buffer routines where the
+  # optimiser knows the sizes (only with optimisation, or glibc warns), and relocations resolved
+  # and made read-only before the program runs.
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+  add_link_options(LINKER:-z,relro,-z,now)
 endif()
 
 # Warnings are errors on the project's own code only, never on the libraries it includes.
