@@ -1,0 +1,129 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<char*> null_terminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extra_environment) {
+  if (arguments.empty()) return;
+  // Everything the child needs is made before the fork: between fork and exec only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> argument_texts = arguments;
+  std::vector<std::string> environment_texts;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment_texts.emplace_back(*entry);
+  environment_texts.insert(environment_texts.end(), extra_environment.begin(),
+                           extra_environment.end());
+  std::vector<char*> argv = null_terminated(argument_texts);
+  std::vector<char*> envp = null_terminated(environment_texts);
+
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(output[1]);
+  if (pid_ < 0) {
+    close(output[0]);
+    return;
+  }
+  output_fd_ = output[0];
+  fcntl(output_fd_, F_SETFL, O_NONBLOCK);
+  exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+ChildProcess::~ChildProcess() {
+  if (started() && !ended_) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &wait_status_, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (output_fd_ >= 0) close(output_fd_);
+  if (exit_fd_ >= 0) close(exit_fd_);
+}
+
+void ChildProcess::read_available_output() {
+  char buffer[4096];
+  while (output_fd_ >= 0) {
+    const ssize_t got = read(output_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      output_.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (got == 0) {
+        close(output_fd_);
+        output_fd_ = -1;
+      }
+      return;
+    }
+  }
+}
+
+bool ChildProcess::ended_within(std::chrono::milliseconds limit) {
+  if (!started()) return false;
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!ended_) {
+    read_available_output();
+    if (waitpid(pid_, &wait_status_, WNOHANG) == pid_) {
+      ended_ = true;
+      break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    // Without a descriptor for the child's end (an old kernel), its end is looked for at least
+    // ten times a second.
+    pollfd watched[] = {{output_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
+    const auto slice = exit_fd_ >= 0 ? left : std::min(left, std::chrono::milliseconds(100));
+    poll(watched, 2, static_cast<int>(slice.count()));
+  }
+  // What is still in the pipe; a grandchild that kept the pipe open is not waited for.
+  read_available_output();
+  return true;
+}
+
+void ChildProcess::send_signal(int signal_number) {
+  if (started() && !ended_) kill(pid_, signal_number);
+}
+
+bool ChildProcess::exited_with(int code) const {
+  return ended_ && WIFEXITED(wait_status_) && WEXITSTATUS(wait_status_) == code;
+}
+
+std::string ChildProcess::how_it_ended() const {
+  if (!started()) return "never started";
+  if (!ended_) return "still running";
+  if (WIFEXITED(wait_status_)) return "exited with " + std::to_string(WEXITSTATUS(wait_status_));
+  if (WIFSIGNALED(wait_status_)) {
+    return "killed by signal " + std::to_string(WTERMSIG(wait_status_)) + " (" +
+           strsignal(WTERMSIG(wait_status_)) + ")";
+  }
+  return "ended with wait status " + std::to_string(wait_status_);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Programs a test starts and waits for. Every wait has a limit: a child that overruns it is
+// killed, so that the test fails by its name instead of hanging.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class ChildProcess {
+ public:
+  // Starts `arguments[0]` with `arguments`, what it writes to its standard output and error
+  // collected together. `extra_environment` ("NAME=value") is added to this process's own.
+  explicit ChildProcess(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& extra_environment = {});
+  // A child still running is killed and reaped.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Collects the output until the child has ended or `limit` has passed; true once it has ended.
+  bool ended_within(std::chrono::milliseconds limit);
+  void send_signal(int signal_number);
+
+  bool exited_with(int code) const;
+  // "exited with 2", "killed by signal 9", "still running": for failure messages.
+  std::string how_it_ended() const;
+  // What the child wrote so far, as far as it has been collected.
+  const std::string& output() const { return output_; }
+
+ private:
+  void read_available_output();
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  int exit_fd_ = -1;  // readable once the child has ended
+  bool ended_ = false;
+  int wait_status_ = 0;
+  std::string output_;
+};
