@@ -1,6 +1,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -17,11 +19,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Names the test whose body runs in the fresh copy.
+constexpr char fresh_process_variable[] = "FENLOWE_FRESH_PROCESS_TEST";
+
 std::vector<char*> null_terminated(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+std::string current_test_name() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return "";
+  return std::string(test->test_suite_name()) + "." + test->name();
 }
 
 }  // namespace
@@ -126,4 +137,27 @@ std::string ChildProcess::how_it_ended() const {
            strsignal(WTERMSIG(wait_status_)) + ")";
   }
   return "ended with wait status " + std::to_string(wait_status_);
+}
+
+bool in_fresh_process() {
+  const char* named = std::getenv(fresh_process_variable);
+  return named != nullptr && named == current_test_name();
+}
+
+std::string expect_passes_in_fresh_process(std::chrono::milliseconds limit) {
+  const std::string name = current_test_name();
+  ChildProcess copy({"/proc/self/exe", "--gtest_filter=" + name},
+                    {std::string(fresh_process_variable) + "=" + name});
+  if (!copy.started()) {
+    ADD_FAILURE() << "the fresh copy of the test program did not start";
+  } else if (!copy.ended_within(limit)) {
+    ADD_FAILURE() << "the fresh copy still ran after " << limit.count()
+                  << " ms and was killed; its output so far:\n"
+                  << copy.output();
+  } else {
+    EXPECT_TRUE(copy.exited_with(0))
+        << "the fresh copy " << copy.how_it_ended() << "; its output:\n"
+        << copy.output();
+  }
+  return copy.output();
 }

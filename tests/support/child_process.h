@@ -40,3 +40,15 @@ class ChildProcess {
   int wait_status_ = 0;
   std::string output_;
 };
+
+// A test that must start from a fresh process (process-wide state, the program's exit) runs its
+// body in a copy of the test program that runs that test alone. It begins
+//   if (!in_fresh_process()) {
+//     expect_passes_in_fresh_process(limit);
+//     return;
+//   }
+// and what follows runs only in the copy.
+bool in_fresh_process();
+// Starts the copy, waits up to `limit` for it and fails the test, with the copy's output, unless
+// it ended in time and exited with 0. Answers the copy's output, for the test to look into.
+std::string expect_passes_in_fresh_process(std::chrono::milliseconds limit);
