@@ -8,11 +8,14 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/publisher.h"
+#include "demo-site/site_content.h"
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
@@ -142,9 +145,38 @@ TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
   open_window_and_wait_for_first_page();
   click("按钮2");
   ASSERT_EQ(current_page, 2);
+
+  // The site holds each request until the other one has come too; searches that ran one after
+  // the other would each wait out the hold alone.
+  struct Holds {
+    std::mutex guard;
+    std::condition_variable arrived;
+    int requests = 0;
+    int met_the_other = 0;
+  } holds;
+  const std::string links_to = address;
+  LoopbackHttpServer holding_site([&holds, links_to](const RecordedRequest& request,
+                                                     ServerConnection& connection) {
+    {
+      std::unique_lock lock(holds.guard);
+      ++holds.requests;
+      holds.arrived.notify_all();
+      if (holds.arrived.wait_for(lock, 10s, [&] { return holds.requests >= 2; })) {
+        ++holds.met_the_other;
+      }
+    }
+    const std::string line = request.request_line();
+    const std::size_t target_start = line.find(' ') + 1;
+    const SitePage page =
+        site_page(line.substr(target_start, line.rfind(' ') - target_start), links_to);
+    connection.send(http_response(page.status, {"Content-Type: " + page.content_type}, page.body));
+  });
+  point_search_site_at(holding_site.base_address());
   click("按钮1");
   click("按钮1");
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 8; }));
+  EXPECT_EQ(holding_site.requests().size(), 2u);
+  EXPECT_EQ(holds.met_the_other, 2) << "the second search began only after the first had ended";
   EXPECT_EQ(current_page, 1);
   // Each search empties the list and lists page 1; the two may interleave their rows.
   std::vector<ListedRow> rows = listed_rows();
