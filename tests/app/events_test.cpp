@@ -83,6 +83,11 @@ class WindowEvents : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
   }
+  // The magnet link that the detail page of hit `index` of the first page holds.
+  static std::string magnet_of_first_page_hit(int index) {
+    const std::string hash = hit_info_hash(du_zhan, 1, index);
+    return "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8);
+  }
   static std::vector<ListedRow> pages(const std::string& address,
                                       std::initializer_list<int> numbers) {
     std::vector<ListedRow> rows;
@@ -192,16 +197,15 @@ TEST_F(WindowEvents, ADoubleClickOpensTheMagnetLinkOfTheSelectedRow) {
   open_window_and_wait_for_first_page();
   double_click_row(5);
   ASSERT_TRUE(dispatch_until([] { return recorded_opened_urls().size() == 1; }));
-  std::string hash = hit_info_hash(du_zhan, 1, 5);
-  EXPECT_EQ(recorded_opened_urls()[0],
-            "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8));
-  EXPECT_EQ(selected_link_copy(), address + "/d/" + hash + "/");
+  EXPECT_EQ(recorded_opened_urls()[0], magnet_of_first_page_hit(5));
+  EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 5) + "/");
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
   EXPECT_EQ(recorded_statuses().back(), gbk("解析完毕，已经打开磁力链接"));
 }
 
 TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   open_window_and_wait_for_first_page();
+  const ListedRow hit = listed_rows().at(5);
   store_selected_link("kept"_gbk);
   // Below the last row: nothing is selected.
   auto* list = control<QTableWidget>("超级列表框1");
@@ -209,11 +213,19 @@ TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   list->setCurrentIndex(QModelIndex());
   delete_all_rows("超级列表框1"_gbk);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-  wait_dispatching_events(300);
   EXPECT_EQ(selected_row("超级列表框1"_gbk), -1);
   EXPECT_EQ(selected_link_copy(), "kept"_gbk);
-  EXPECT_EQ(recorded_statuses().size(), 2u);
-  EXPECT_TRUE(recorded_opened_urls().empty());
+
+  // A resolution started by that click, with its head start, would write its statuses among
+  // those of a hit double-clicked next, whose resolution the window runs to its end.
+  const int row = add_row("超级列表框1"_gbk);
+  set_cell_text("超级列表框1"_gbk, row, 0, hit.first);
+  set_cell_text("超级列表框1"_gbk, row, 1, hit.second);
+  double_click_row(row);
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() >= 6; }));
+  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed, "开始解析..", "开始解析...",
+                                            "开始解析.", "解析完毕，已经打开磁力链接"}));
+  EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{magnet_of_first_page_hit(5)});
 }
 
 TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
