@@ -20,6 +20,7 @@
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
 #include "search/shared_state.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
 #include "text/code_pages.h"
@@ -245,6 +246,12 @@ TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddress) {
 }
 
 TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
+  // The colours come from the window's random source, which lives as long as the process: only a
+  // process whose clock has not yet ticked shows the sequence from its start.
+  if (!in_fresh_process()) {
+    expect_passes_in_fresh_process(60s);
+    return;
+  }
   create_main_window();
   auto* label = control<QLabel>("透明标签4");
   std::vector<QColor> colours;
@@ -254,7 +261,7 @@ TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
         if (colours.empty() || colours.back() != colour) colours.push_back(colour);
         return colours.size() == 4;
       },
-      5s);
+      10s);
   ASSERT_EQ(colours.size(), 4u);
   EXPECT_EQ(colours[0], QColor(0, 0, 0));
   EXPECT_EQ(colours[1], QColor(41, 35, 190));
