@@ -60,13 +60,6 @@ void check_matches(RegexObject& regex, const Text& subject, int group_count,
   FUZZ_CHECK(regex.match_text(count + 1).empty());
 }
 
-bool is_ascii(const Text& text) {
-  for (char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
-}
-
 char folded(char byte) {
   return is_ascii_upper(byte) ? static_cast<char>(byte + 32) : byte;
 }
