@@ -35,3 +35,10 @@ inline TextArray texts_of(const std::uint8_t* data, std::size_t size, std::size_
 inline bool is_ascii_upper(char byte) {
   return byte >= 'A' && byte <= 'Z';
 }
+
+inline bool is_ascii(const Text& text) {
+  for (char byte : text) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  }
+  return true;
+}

@@ -12,13 +12,6 @@ namespace {
 
 const Text set_cookie = "Set-Cookie";
 
-bool is_ascii(const Text& text) {
-  for (char byte : text) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
-}
-
 // Trimmed at both ends; a space behind a byte that begins a two-byte character belongs to it.
 bool is_trimmed(const Text& text) {
   if (text.empty()) return true;

@@ -1,6 +1,10 @@
 // The regular-expression object: the tool's result pattern over any subject, and any pattern over
 // a result page line. Every match, group and position read back stays consistent with the
-// subject; a pattern that does not run leaves nothing to read.
+// subject, and over an ASCII subject the result pattern finds what a plain scan finds; a pattern
+// that does not run leaves nothing to read.
+
+#include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "regex/regex_object.h"
@@ -56,6 +60,88 @@ void check_matches(RegexObject& regex, const Text& subject, int group_count,
   FUZZ_CHECK(regex.match_text(count + 1).empty());
 }
 
+char folded(char byte) {
+  return is_ascii_upper(byte) ? static_cast<char>(byte + 32) : byte;
+}
+
+bool literal_at(const Text& subject, std::size_t at, std::string_view literal,
+                bool case_sensitive) {
+  if (at + literal.size() > subject.size()) return false;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    const char byte = subject[at + i];
+    if (case_sensitive ? byte != literal[i] : folded(byte) != folded(literal[i])) return false;
+  }
+  return true;
+}
+
+struct ScannedHit {
+  std::size_t start = 0;
+  Text text;
+  Text link;
+  Text title;
+};
+
+// The hits of the result pattern found by trying every place in turn, for an ASCII subject: at
+// each start the link grows a byte at a time, and for each link the title, neither across a line
+// feed, and the first link and title that the rest of the pattern follows make the hit. The next
+// search starts where the hit ended.
+std::vector<ScannedHit> scanned_hits(const Text& subject, bool case_sensitive, bool global) {
+  constexpr std::string_view opening = "<a href=\"";
+  constexpr std::string_view link_end = "\">";
+  constexpr std::string_view closing = "</a></li><li>";
+  std::vector<ScannedHit> hits;
+  std::size_t from = 0;
+  bool found = true;
+  while (found && (global || hits.empty())) {
+    found = false;
+    for (std::size_t start = from; start < subject.size() && !found; ++start) {
+      if (!literal_at(subject, start, opening, case_sensitive)) continue;
+      const std::size_t link_start = start + opening.size();
+      for (std::size_t link_stop = link_start; link_stop <= subject.size() && !found; ++link_stop) {
+        if (literal_at(subject, link_stop, link_end, case_sensitive)) {
+          const std::size_t title_start = link_stop + link_end.size();
+          for (std::size_t title_stop = title_start; title_stop <= subject.size(); ++title_stop) {
+            if (literal_at(subject, title_stop, closing, case_sensitive)) {
+              const std::size_t end = title_stop + closing.size();
+              hits.push_back({start, subject.substr(start, end - start),
+                              subject.substr(link_start, link_stop - link_start),
+                              subject.substr(title_start, title_stop - title_start)});
+              from = end;
+              found = true;
+              break;
+            }
+            if (title_stop == subject.size() || subject[title_stop] == '\n') break;
+          }
+        }
+        if (link_stop == subject.size() || subject[link_stop] == '\n') break;
+      }
+    }
+  }
+  return hits;
+}
+
+// For an ASCII subject, every match and both groups are those the plain scan finds, and so are
+// their positions: a match's own, and each group's first occurrence from where its match begins.
+void check_against_scan(RegexObject& regex, const Text& subject, bool case_sensitive, bool global) {
+  const std::vector<ScannedHit> hits = scanned_hits(subject, case_sensitive, global);
+  FUZZ_CHECK(regex.match_count() == static_cast<int>(hits.size()));
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const ScannedHit& hit = hits[i];
+    const int match = static_cast<int>(i) + 1;
+    int position = -3;
+    FUZZ_CHECK(regex.match_text(match, &position) == hit.text);
+    FUZZ_CHECK(position == static_cast<int>(hit.start));
+    const Text* groups[] = {&hit.link, &hit.title};
+    for (int group = 1; group <= 2; ++group) {
+      const Text& expected = *groups[group - 1];
+      FUZZ_CHECK(regex.submatch_text(match, group, &position) == expected);
+      const std::size_t expected_position =
+          expected.empty() ? 0 : subject.find(expected, hit.start);
+      FUZZ_CHECK(position == static_cast<int>(expected_position));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!global) FUZZ_CHECK(regex.match_count() <= 1);
     if (regex.match_count() > 0) FUZZ_CHECK(regex.submatch_count() == 2);
     check_matches(regex, input, 2);
+    const Text subject = input.substr(0, input.find('\0'));
+    if (is_ascii(subject)) check_against_scan(regex, subject, case_sensitive, global);
     return 0;
   }
 

@@ -33,18 +33,26 @@ TEST(ClosingTheWindow, EndsTheProgramPromptlyWhileWorkersAreStillRunning) {
       {"listing a long page", "http://127.0.0.1:" + std::to_string(crowded.port), "listing"},
   };
   for (const Case& one : cases) {
-    const ChildRun run = run_child(CLOSING_PROGRAM, {one.site, one.close_when}, {}, 60s);
-    EXPECT_TRUE(run.exited_with(0)) << one.name << " status " << run.status << "\n" << run.errors;
+    ChildProcess program({CLOSING_PROGRAM, one.site, one.close_when});
+    ASSERT_TRUE(program.ended_within(60s)) << one.name << ": " << program.how_it_ended();
+    const auto ended = std::chrono::steady_clock::now();
+    const std::string& output = program.output();
+    EXPECT_TRUE(program.exited_with(0)) << one.name << ": " << program.how_it_ended() << "\n"
+                                        << output;
+    const std::size_t closing = output.find("closing at ");
+    ASSERT_NE(closing, std::string::npos) << one.name << "\n" << output;
     long long closed_at = 0;
     int rows_at_close = -1;
-    ASSERT_EQ(std::sscanf(run.output.c_str(), "closing at %lld with %d rows listed\n", &closed_at,
-                          &rows_at_close),
+    ASSERT_EQ(std::sscanf(output.c_str() + closing, "closing at %lld with %d rows listed",
+                          &closed_at, &rows_at_close),
               2)
         << one.name << "\n"
-        << run.output;
-    EXPECT_EQ(run.output.substr(run.output.find('\n') + 1), "exit routine ran, link []\n")
-        << one.name;
-    EXPECT_LT(run.ended.time_since_epoch() - std::chrono::nanoseconds(closed_at), 1s) << one.name;
+        << output;
+    // The program's own exit routine released the link before the later one reported it.
+    EXPECT_NE(output.find("exit routine ran, link []\n", closing), std::string::npos)
+        << one.name << "\n"
+        << output;
+    EXPECT_LT(ended.time_since_epoch() - std::chrono::nanoseconds(closed_at), 1s) << one.name;
     if (one.site == silent.base_address()) {
       // The search was waiting for its page when the window went.
       EXPECT_EQ(silent.requests().size(), 1u) << one.name;

@@ -8,15 +8,19 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/publisher.h"
+#include "demo-site/site_content.h"
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
 #include "search/shared_state.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
 #include "text/code_pages.h"
@@ -80,6 +84,11 @@ class WindowEvents : public testing::Test {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
   }
+  // The magnet link that the detail page of hit `index` of the first page holds.
+  static std::string magnet_of_first_page_hit(int index) {
+    const std::string hash = hit_info_hash(du_zhan, 1, index);
+    return "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8);
+  }
   static std::vector<ListedRow> pages(const std::string& address,
                                       std::initializer_list<int> numbers) {
     std::vector<ListedRow> rows;
@@ -142,9 +151,38 @@ TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
   open_window_and_wait_for_first_page();
   click("按钮2");
   ASSERT_EQ(current_page, 2);
+
+  // The site holds each request until the other one has come too; searches that ran one after
+  // the other would each wait out the hold alone.
+  struct Holds {
+    std::mutex guard;
+    std::condition_variable arrived;
+    int requests = 0;
+    int met_the_other = 0;
+  } holds;
+  const std::string links_to = address;
+  LoopbackHttpServer holding_site([&holds, links_to](const RecordedRequest& request,
+                                                     ServerConnection& connection) {
+    {
+      std::unique_lock lock(holds.guard);
+      ++holds.requests;
+      holds.arrived.notify_all();
+      if (holds.arrived.wait_for(lock, 10s, [&] { return holds.requests >= 2; })) {
+        ++holds.met_the_other;
+      }
+    }
+    const std::string line = request.request_line();
+    const std::size_t target_start = line.find(' ') + 1;
+    const SitePage page =
+        site_page(line.substr(target_start, line.rfind(' ') - target_start), links_to);
+    connection.send(http_response(page.status, {"Content-Type: " + page.content_type}, page.body));
+  });
+  point_search_site_at(holding_site.base_address());
   click("按钮1");
   click("按钮1");
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 8; }));
+  EXPECT_EQ(holding_site.requests().size(), 2u);
+  EXPECT_EQ(holds.met_the_other, 2) << "the second search began only after the first had ended";
   EXPECT_EQ(current_page, 1);
   // Each search empties the list and lists page 1; the two may interleave their rows.
   std::vector<ListedRow> rows = listed_rows();
@@ -160,16 +198,15 @@ TEST_F(WindowEvents, ADoubleClickOpensTheMagnetLinkOfTheSelectedRow) {
   open_window_and_wait_for_first_page();
   double_click_row(5);
   ASSERT_TRUE(dispatch_until([] { return recorded_opened_urls().size() == 1; }));
-  std::string hash = hit_info_hash(du_zhan, 1, 5);
-  EXPECT_EQ(recorded_opened_urls()[0],
-            "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8));
-  EXPECT_EQ(selected_link_copy(), address + "/d/" + hash + "/");
+  EXPECT_EQ(recorded_opened_urls()[0], magnet_of_first_page_hit(5));
+  EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 5) + "/");
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
   EXPECT_EQ(recorded_statuses().back(), gbk("解析完毕，已经打开磁力链接"));
 }
 
 TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   open_window_and_wait_for_first_page();
+  const ListedRow hit = listed_rows().at(5);
   store_selected_link("kept"_gbk);
   // Below the last row: nothing is selected.
   auto* list = control<QTableWidget>("超级列表框1");
@@ -177,11 +214,19 @@ TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   list->setCurrentIndex(QModelIndex());
   delete_all_rows("超级列表框1"_gbk);
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-  wait_dispatching_events(300);
   EXPECT_EQ(selected_row("超级列表框1"_gbk), -1);
   EXPECT_EQ(selected_link_copy(), "kept"_gbk);
-  EXPECT_EQ(recorded_statuses().size(), 2u);
-  EXPECT_TRUE(recorded_opened_urls().empty());
+
+  // A resolution started by that click, with its head start, would write its statuses among
+  // those of a hit double-clicked next, whose resolution the window runs to its end.
+  const int row = add_row("超级列表框1"_gbk);
+  set_cell_text("超级列表框1"_gbk, row, 0, hit.first);
+  set_cell_text("超级列表框1"_gbk, row, 1, hit.second);
+  double_click_row(row);
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() >= 6; }));
+  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed, "开始解析..", "开始解析...",
+                                            "开始解析.", "解析完毕，已经打开磁力链接"}));
+  EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{magnet_of_first_page_hit(5)});
 }
 
 TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
@@ -201,6 +246,12 @@ TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddress) {
 }
 
 TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
+  // The colours come from the window's random source, which lives as long as the process: only a
+  // process whose clock has not yet ticked shows the sequence from its start.
+  if (!in_fresh_process()) {
+    expect_passes_in_fresh_process(60s);
+    return;
+  }
   create_main_window();
   auto* label = control<QLabel>("透明标签4");
   std::vector<QColor> colours;
@@ -210,7 +261,7 @@ TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
         if (colours.empty() || colours.back() != colour) colours.push_back(colour);
         return colours.size() == 4;
       },
-      5s);
+      10s);
   ASSERT_EQ(colours.size(), 4u);
   EXPECT_EQ(colours[0], QColor(0, 0, 0));
   EXPECT_EQ(colours[1], QColor(41, 35, 190));

@@ -16,12 +16,16 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "app/publisher.h"
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/tool_test_support.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -30,25 +34,59 @@ QString utf8(const char* text) {
   return QString::fromUtf8(text);
 }
 
+// The first search, which the created event starts, is held at the site while the window opens:
+// the status line is read with the window's events flowing and the search under way, then the
+// site answers that it has no such page.
 class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
+    point_search_site_at(held_site.base_address());
     create_main_window();
     window = main_window_widget();
     ASSERT_NE(window, nullptr);
-    // The created event has started the first search, whose status texts reach the window only
-    // once its events flow; these tests point it nowhere, so it fails at once.
-    status_text_when_opened = control<QLabel>("透明标签1")->text();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hold.arrived(); }, 10000))
+        << "the first search never reached the site";
+    status_text_while_searching = control<QLabel>("透明标签1")->text();
+    hold.release();
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return control_text("透明标签1"_gbk) == "获取失败，请稍后重试"_gbk; }, 5000));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The window takes its outer size once the platform has reported the frame.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return window->frameGeometry().size() == QSize(516, 619); }, 3000));
   }
   void TearDown() override {
     if (main_window_widget() != nullptr) main_window_widget()->close();
+    hold.release();
+    point_search_site_at("");
   }
+
+  // Requests wait until released, ten seconds at most.
+  class Hold {
+   public:
+    void wait_for_release() {
+      std::unique_lock lock(guard_);
+      arrived_ = true;
+      released_signal_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+    }
+    bool arrived() {
+      std::lock_guard lock(guard_);
+      return arrived_;
+    }
+    void release() {
+      {
+        std::lock_guard lock(guard_);
+        released_ = true;
+      }
+      released_signal_.notify_all();
+    }
+
+   private:
+    std::mutex guard_;
+    std::condition_variable released_signal_;
+    bool arrived_ = false;
+    bool released_ = false;
+  };
 
   template <typename Widget = QWidget>
   Widget* control(const char* name) const {
@@ -62,8 +100,13 @@ class MainWindow : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   }
 
+  Hold hold;
+  LoopbackHttpServer held_site{[this](const RecordedRequest&, ServerConnection& connection) {
+    hold.wait_for_release();
+    connection.send(http_response(404));
+  }};
   QWidget* window = nullptr;
-  QString status_text_when_opened;
+  QString status_text_while_searching;
 };
 
 TEST_F(MainWindow, CaptionFrameAndTitleBar) {
@@ -121,7 +164,8 @@ TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
     EXPECT_STREQ(widget->metaObject()->className(), c.kind) << c.name;
     EXPECT_EQ(widget->geometry(), c.place) << c.name;
     const bool status_line = std::string_view(c.name) == "透明标签1";
-    EXPECT_EQ(status_line ? status_text_when_opened : widget->property("text").toString(), c.text)
+    EXPECT_EQ(status_line ? status_text_while_searching : widget->property("text").toString(),
+              c.text)
         << c.name;
     EXPECT_EQ(bool(widget->focusPolicy() & Qt::TabFocus), c.takes_tab_focus) << c.name;
     EXPECT_TRUE(widget->isVisible()) << c.name;

@@ -137,28 +137,38 @@ struct StressRun {
 };
 
 struct StressOutcome {
-  ChildRun run;
+  bool ended = false;
+  bool exited_with_zero = false;
+  std::string how_it_ended;
+  std::string output;  // standard output and error
   std::int64_t started = 0;
   std::int64_t closed = -1;  // when the program said it closed its window
-  std::string status;        // the status label then
+  std::int64_t ended_at = 0;
+  std::string status;  // the status label then
   int rows = 0;
 };
 
 StressOutcome run_program(const StressRun& stress, const std::string& certificates) {
   StressOutcome outcome;
   outcome.started = steady_nanoseconds();
-  outcome.run =
-      run_child(STRESS_PROGRAM, {"--site", stress.site},
-                {"QT_QPA_PLATFORM=offscreen", "FENLOWE_SITE=" + stress.site,
-                 "FENLOWE_STRESS_CLOSE_AFTER_MS=" + std::to_string(stress.close_after_milliseconds),
-                 std::string("FENLOWE_STRESS_RESOLVE=") + (stress.resolve ? "1" : "0"),
-                 "FENLOWE_STRESS_CA_FILE=" + certificates},
-                30s);
+  ChildProcess program(
+      {STRESS_PROGRAM, "--site", stress.site},
+      {"QT_QPA_PLATFORM=offscreen",
+       "FENLOWE_STRESS_CLOSE_AFTER_MS=" + std::to_string(stress.close_after_milliseconds),
+       std::string("FENLOWE_STRESS_RESOLVE=") + (stress.resolve ? "1" : "0"),
+       "FENLOWE_STRESS_CA_FILE=" + certificates});
+  outcome.ended = program.ended_within(30s);
+  outcome.ended_at = steady_nanoseconds();
+  outcome.exited_with_zero = program.exited_with(0);
+  outcome.how_it_ended = program.how_it_ended();
+  outcome.output = program.output();
   long long closed = -1;
   int rows = 0;
   char status[256] = "";
-  if (std::sscanf(outcome.run.output.c_str(), "closing %lld rows=%d status=%255[^\n]", &closed,
-                  &rows, status) >= 2) {
+  const std::size_t closing = outcome.output.find("closing ");
+  if (closing != std::string::npos &&
+      std::sscanf(outcome.output.c_str() + closing, "closing %lld rows=%d status=%255[^\n]",
+                  &closed, &rows, status) >= 2) {
     outcome.closed = closed;
     outcome.rows = rows;
     outcome.status = status;
@@ -202,17 +212,15 @@ TEST(ProgramStress, EndsAtOnceWheneverItIsClosed) {
       const std::string what = stress.site + (stress.resolve ? " resolving, " : ", ") +
                                "closed after " + std::to_string(stress.close_after_milliseconds) +
                                " ms";
-      ASSERT_FALSE(outcome.run.overran) << what << "\n" << outcome.run.errors;
-      ASSERT_GE(outcome.closed, 0) << what << " never closed its window\n" << outcome.run.output;
-      EXPECT_TRUE(outcome.run.exited_with(0)) << what << ": status " << outcome.run.status << "\n"
-                                              << outcome.run.errors;
-      EXPECT_EQ(outcome.run.errors.find("Sanitizer"), std::string::npos) << what << "\n"
-                                                                         << outcome.run.errors;
-      EXPECT_EQ(outcome.run.errors.find("runtime error"), std::string::npos) << what << "\n"
-                                                                             << outcome.run.errors;
-      const auto close_to_end =
-          outcome.run.ended.time_since_epoch() - std::chrono::nanoseconds(outcome.closed);
-      EXPECT_LT(close_to_end, 2s) << what;
+      ASSERT_TRUE(outcome.ended) << what << ": " << outcome.how_it_ended << "\n" << outcome.output;
+      ASSERT_GE(outcome.closed, 0) << what << " never closed its window\n" << outcome.output;
+      EXPECT_TRUE(outcome.exited_with_zero) << what << ": " << outcome.how_it_ended << "\n"
+                                            << outcome.output;
+      EXPECT_EQ(outcome.output.find("Sanitizer"), std::string::npos) << what << "\n"
+                                                                     << outcome.output;
+      EXPECT_EQ(outcome.output.find("runtime error"), std::string::npos) << what << "\n"
+                                                                         << outcome.output;
+      EXPECT_LT(std::chrono::nanoseconds(outcome.ended_at - outcome.closed), 2s) << what;
       ++moments[site->address()][moment_of(outcome, stress.resolve, *site)];
     }
   }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -302,6 +304,37 @@ std::string mode_name(const testing::TestParamInfo<Mode>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keywords, BrokenSite, testing::ValuesIn(modes()), mode_name);
 
+// The site's end of the connection whose client end is `client_fd`: the site runs in this
+// process, so its socket is one of this process's descriptors.
+int site_end_of(int client_fd) {
+  sockaddr_in client{};
+  socklen_t client_length = sizeof client;
+  if (getsockname(client_fd, reinterpret_cast<sockaddr*>(&client), &client_length) != 0) return -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    if (descriptor != client_fd &&
+        getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
+        peer.sin_family == AF_INET && peer.sin_port == client.sin_port &&
+        peer.sin_addr.s_addr == client.sin_addr.s_addr) {
+      return descriptor;
+    }
+  }
+  return -1;
+}
+
+// Whether the socket's sending side fills up within `limit`, so that a write to it would wait for
+// room: the reader at the other end has stopped and the buffers on both sides are full.
+bool fills_up_within(int socket_fd, std::chrono::milliseconds limit) {
+  for (Clock::time_point deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    pollfd writable{socket_fd, POLLOUT, 0};
+    if (poll(&writable, 1, 0) == 0) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
 // Answers that would go on for ever end when the site stops, and so do the site's threads, also
 // when the reader has stopped reading and the site's writes wait for room.
 TEST(BrokenSiteStop, StopReturnsPromptlyWhileAnAnswerWithoutEndIsBeingDelivered) {
@@ -336,8 +369,9 @@ TEST(BrokenSiteStop, StopReturnsPromptlyWhileAnAnswerWithoutEndIsBeingDelivered)
     if (one.reader_keeps_reading) {
       reader = std::thread([&] { rest = read_answer(socket_fd, 10s, SIZE_MAX); });
     } else {
-      // Long enough for the buffers on both sides to fill.
-      std::this_thread::sleep_for(500ms);
+      const int site_end = site_end_of(socket_fd);
+      ASSERT_GE(site_end, 0) << "the site's end of the connection was not found";
+      EXPECT_TRUE(fills_up_within(site_end, 10s)) << "the site's writes never waited for room";
     }
     Clock::time_point stopping = Clock::now();
     stop_site(site);

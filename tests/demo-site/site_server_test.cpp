@@ -1,20 +1,18 @@
 #include "demo-site/site_server.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "tests/demo-site/loopback_socket.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -116,43 +114,32 @@ int free_port() {
 
 TEST(SiteProgram, ServesOnTheGivenPortUntilTerminated) {
   int port = free_port();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    execl(DEMO_SITE_PROGRAM, DEMO_SITE_PROGRAM, std::to_string(port).c_str(), nullptr);
-    _exit(127);
-  }
+  ChildProcess program({DEMO_SITE_PROGRAM, std::to_string(port)});
+  ASSERT_TRUE(program.started());
   httplib::Client client("127.0.0.1", port);
   int status_seen = 0;
+  // Until it listens; the pause between attempts also notices a program that ended instead.
   for (int attempt = 0; attempt < 200 && status_seen == 0; ++attempt) {
     if (auto result = client.Get(du_zhan_target)) {
       status_seen = result->status;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    } else if (program.ended_within(std::chrono::milliseconds(25))) {
+      break;
     }
   }
-  EXPECT_EQ(status_seen, 200);
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(status_seen, 200) << "the program " << program.how_it_ended() << "; its output:\n"
+                              << program.output();
+  program.send_signal(SIGTERM);
+  ASSERT_TRUE(program.ended_within(std::chrono::seconds(10)))
+      << "the demo site still ran 10 s after SIGTERM";
+  EXPECT_TRUE(program.exited_with(0)) << program.how_it_ended();
 }
 
 TEST(SiteProgram, RefusesABadPortArgument) {
   for (const char* argument : {"0", "65536", "http", "-1", ""}) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, STDERR_FILENO);
-      execl(DEMO_SITE_PROGRAM, DEMO_SITE_PROGRAM, argument, nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << argument;
+    ChildProcess program({DEMO_SITE_PROGRAM, argument});
+    ASSERT_TRUE(program.ended_within(std::chrono::seconds(10)))
+        << argument << ": still running after 10 s";
+    EXPECT_TRUE(program.exited_with(2)) << argument << ": " << program.how_it_ended();
   }
 }
 

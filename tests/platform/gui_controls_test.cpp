@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTableWidget>
+#include <atomic>
 #include <chrono>
-#include <future>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "platform/gui_qt.h"
 #include "tests/support/sample_window.h"
+#include "tests/support/window_waits.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -27,15 +30,22 @@ class GuiControls : public testing::Test {
   static QTableWidget* list() { return qobject_cast<QTableWidget*>(control_object(sample_list)); }
 };
 
-// Keeps the window's events flowing until the future is ready or the time is up.
-bool ready_within(std::future<void>& future, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (future.wait_for(0ms) != std::future_status::ready) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    wait_dispatching_events(10);
+// Holds back every call queued for the window's thread, and tells when one has come.
+class QueuedCallsHeldBack : public QObject {
+ public:
+  QueuedCallsHeldBack() { QCoreApplication::instance()->installEventFilter(this); }
+  bool held_one() const { return held_one_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MetaCall) return false;
+    held_one_ = true;
+    return true;
   }
-  return true;
-}
+
+ private:
+  bool held_one_ = false;
+};
 
 TEST_F(GuiControls, TextsTravelAsGbkBothWays) {
   struct Case {
@@ -109,10 +119,10 @@ TEST_F(GuiControls, NamesOfOtherKindsOrNoControlChangeNothing) {
 TEST_F(GuiControls, WorkersSeeEachOperationTakeEffectInTheOrderIssued) {
   constexpr int worker_count = 4;
   constexpr int rows_per_worker = 150;
-  std::vector<std::future<void>> workers;
   std::atomic<int> mismatches{0};
+  std::vector<WindowWorker> workers;
   for (int worker = 0; worker < worker_count; ++worker) {
-    workers.push_back(std::async(std::launch::async, [worker, &mismatches] {
+    workers.emplace_back("writer " + std::to_string(worker), [worker, &mismatches] {
       for (int i = 0; i < rows_per_worker; ++i) {
         const Text title = std::to_string(worker) + "-" + std::to_string(i);
         const int row = add_row(sample_list);
@@ -121,9 +131,9 @@ TEST_F(GuiControls, WorkersSeeEachOperationTakeEffectInTheOrderIssued) {
         set_control_text(sample_label, title);
         if (cell_text(sample_list, row, 0) != title) mismatches++;
       }
-    }));
+    });
   }
-  for (auto& worker : workers) ASSERT_TRUE(ready_within(worker, 60s));
+  for (WindowWorker& worker : workers) ASSERT_TRUE(worker.finished_within(60s)) << worker.name();
 
   EXPECT_EQ(mismatches, 0);
   ASSERT_EQ(list()->rowCount(), worker_count * rows_per_worker);
@@ -139,19 +149,15 @@ TEST_F(GuiControls, WorkersSeeEachOperationTakeEffectInTheOrderIssued) {
 }
 
 TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
-  std::future<void> worker = std::async(std::launch::async, [] {
+  WindowWorker worker("filler", [] {
     for (int i = 0; i < 50; ++i) {
       const int row = add_row(sample_list);
       set_cell_text(sample_list, row, 0, std::to_string(i));
     }
   });
-  ASSERT_TRUE(ready_within(worker, 30s));
+  ASSERT_TRUE(worker.finished_within(30s));
   // Painting is held back while rows arrive, and must come back by itself afterwards.
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (!list()->updatesEnabled() && std::chrono::steady_clock::now() < deadline) {
-    wait_dispatching_events(10);
-  }
-  EXPECT_TRUE(list()->updatesEnabled());
+  EXPECT_TRUE(events_flow_until([] { return list()->updatesEnabled(); }, 2s));
   EXPECT_TRUE(list()->viewport()->updatesEnabled());
   EXPECT_EQ(list()->rowCount(), 50);
 }
@@ -169,8 +175,8 @@ TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
     set_control_text_colour(sample_label, 255);
   };
   after_close();
-  auto worker = std::async(std::launch::async, after_close);
-  EXPECT_EQ(worker.wait_for(5s), std::future_status::ready);
+  WindowWorker worker("caller after the close", after_close);
+  EXPECT_TRUE(worker.finished_within(5s));
 
   const auto start = std::chrono::steady_clock::now();
   wait_dispatching_events(3000);
@@ -178,31 +184,39 @@ TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
 }
 
 TEST_F(GuiControls, ClosingLetsGoAWorkerThatWaitsForTheWindowThread) {
-  // The window's thread dispatches nothing while the worker's call waits, then closes the window.
-  auto worker = std::async(std::launch::async, [] { return add_row(sample_list); });
-  EXPECT_EQ(worker.wait_for(200ms), std::future_status::timeout);
+  // The worker's call reaches the window's thread but is never carried out there.
   QTableWidget* table = list();
+  std::atomic<int> row{-2};
+  QueuedCallsHeldBack held_back;
+  WindowWorker worker("row adder", [&row] { row = add_row(sample_list); });
+  ASSERT_TRUE(events_flow_until([&] { return held_back.held_one(); }, 10s))
+      << "the worker's call never reached the window's thread";
+  EXPECT_EQ(row, -2) << "the worker's call returned while it was held back";
   main_window_widget()->close();
-  ASSERT_EQ(worker.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(worker.get(), -1);
+  ASSERT_TRUE(worker.finished_within(5s)) << "the close did not let the worker go";
+  EXPECT_EQ(row, -1);
   EXPECT_EQ(table->rowCount(), 0);
 }
 
 TEST_F(GuiControls, WorkersBusyAcrossTheCloseEndWithoutHangOrCrash) {
-  std::vector<std::future<void>> workers;
-  for (int worker = 0; worker < 4; ++worker) {
-    workers.push_back(std::async(std::launch::async, [] {
+  constexpr int worker_count = 4;
+  std::atomic<int> busy_workers{0};
+  std::vector<WindowWorker> workers;
+  for (int worker = 0; worker < worker_count; ++worker) {
+    workers.emplace_back("busy " + std::to_string(worker), [&busy_workers] {
       for (int i = 0; i < 3000; ++i) {
         const int row = add_row(sample_list);
         set_cell_text(sample_list, row, 0, "行"_gbk);
         set_control_text(sample_label, control_text(sample_edit_box));
         if (i % 64 == 0) delete_all_rows(sample_list);
+        if (i == 10) busy_workers++;
       }
-    }));
+    });
   }
-  wait_dispatching_events(150);
+  // The close comes while every worker is in the middle of its calls.
+  ASSERT_TRUE(events_flow_until([&] { return busy_workers == worker_count; }, 30s));
   main_window_widget()->close();
-  for (auto& worker : workers) EXPECT_EQ(worker.wait_for(10s), std::future_status::ready);
+  for (WindowWorker& worker : workers) EXPECT_TRUE(worker.finished_within(10s)) << worker.name();
 }
 
 }  // namespace

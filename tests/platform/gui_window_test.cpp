@@ -10,14 +10,15 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "tests/support/sample_window.h"
+#include "tests/support/window_waits.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -128,13 +129,15 @@ TEST_F(GuiWindow, LabelDrawsOnlyItsTextAndLeavesNoTraceOfTheOld) {
 
 TEST_F(GuiWindow, WaitKeepsEventsFlowingForItsWholeTime) {
   open_sample_window(40);
-  auto worker = std::async(std::launch::async, [] { return add_row(sample_list); });
+  std::atomic<int> row{-2};
+  WindowWorker worker("row adder", [&row] { row = add_row(sample_list); });
   const auto start = std::chrono::steady_clock::now();
   wait_dispatching_events(400);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
-  ASSERT_EQ(worker.wait_for(0ms), std::future_status::ready);
-  EXPECT_EQ(worker.get(), 0);
+  EXPECT_TRUE(worker.finished_within(0ms)) << "the worker's call was not carried out in the wait";
   EXPECT_GE(sample_events().ticks, 1);
+  ASSERT_TRUE(worker.finished_within(10s));
+  EXPECT_EQ(row, 0);
 }
 
 TEST_F(GuiWindow, WaitEndsWhenTheWindowCloses) {
@@ -146,14 +149,32 @@ TEST_F(GuiWindow, WaitEndsWhenTheWindowCloses) {
   EXPECT_EQ(main_window_widget(), nullptr);
 }
 
-TEST_F(GuiWindow, WaitOnAWorkerOnlySleeps) {
-  open_sample_window();
-  auto worker = std::async(std::launch::async, [] {
+// On the window's thread the wait would end at once with no window open, and early when the
+// window closes; on a worker neither cuts it short.
+TEST_F(GuiWindow, WaitOnAWorkerSleepsItsWholeTimeWhateverTheWindowDoes) {
+  constexpr int wait_milliseconds = 300;
+  std::atomic<bool> waiting{false};
+  std::chrono::steady_clock::duration waited{};
+  auto wait_on_a_worker = [&] {
     const auto start = std::chrono::steady_clock::now();
-    wait_dispatching_events(150);
-    return std::chrono::steady_clock::now() - start;
-  });
-  EXPECT_GE(worker.get(), 150ms);
+    waiting = true;
+    wait_dispatching_events(wait_milliseconds);
+    waited = std::chrono::steady_clock::now() - start;
+  };
+
+  {
+    WindowWorker before_any_window("waiter with no window open", wait_on_a_worker);
+    ASSERT_TRUE(before_any_window.finished_within(10s));
+  }
+  EXPECT_GE(waited, std::chrono::milliseconds(wait_milliseconds)) << "with no window open";
+
+  open_sample_window();
+  waiting = false;
+  WindowWorker across_the_close("waiter across the close", wait_on_a_worker);
+  ASSERT_TRUE(events_flow_until([&] { return waiting.load(); }, 10s));
+  main_window_widget()->close();
+  ASSERT_TRUE(across_the_close.finished_within(10s));
+  EXPECT_GE(waited, std::chrono::milliseconds(wait_milliseconds)) << "across the window's close";
 }
 
 TEST_F(GuiWindow, MessageLoopRunsUntilTheWindowCloses) {

@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,11 +105,17 @@ TEST_F(FakeOpenerDirectory, StartsTheOpenerDetachedWithOneArgumentAndNoShell) {
   EXPECT_FALSE(std::filesystem::exists(directory / "injected2"));
 }
 
-TEST_F(FakeOpenerDirectory, AMissingOpenerIsNotReported) {
+TEST_F(FakeOpenerDirectory, AMissingOpenerLeavesNoProcessBehind) {
+  // As the subreaper of its descendants, this process adopts whatever the launch starts and
+  // leaves behind, which would otherwise go to the system unseen.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   launch_desktop_opener("magnet:?xt=urn:btih:ab");
   errno = 0;
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
+  const pid_t left_behind = waitpid(-1, nullptr, WNOHANG);
+  const int wait_error = errno;
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(left_behind, -1);
+  EXPECT_EQ(wait_error, ECHILD);
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ TEST(RegexObject, AGroupsPositionIsItsFirstOccurrenceFromTheStartOfItsMatch) {
   EXPECT_EQ(position, static_cast<int>(page.find("/hash/BBB.html")));
   EXPECT_EQ(regex.submatch_text(2, 2, &position), "<b>毒战</b> 高清"_gbk);
   EXPECT_EQ(position, static_cast<int>(page.find("<b>")));
-  EXPECT_EQ(regex.match_text(2, &position), regex.match_text(2));
+  EXPECT_EQ(regex.match_text(2, &position),
+            "<a href=\"/hash/BBB.html\"><b>毒战</b> 高清</a></li><li>"_gbk);
   EXPECT_EQ(position, static_cast<int>(page.find("<a href=\"/hash/BBB")));
 }
 

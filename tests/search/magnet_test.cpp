@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
+#include "tests/support/window_waits.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 
@@ -122,11 +122,13 @@ TEST_F(MagnetResolution, EachResolutionFetchesTheLinkStoredWhenItStarted) {
         200, {}, "BTUP在线观看</a>\r\n<a href=\"magnet:?xt=urn:btih:" + hash + "\">磁力链接</a>"));
   });
   store_selected_link(server.base_address() + "/d/first/");
-  std::thread resolution(resolve_magnet);
-  dispatch_until([&] { return server.connection_count() > 0; });
+  WindowWorker resolution("resolution", resolve_magnet);
+  ASSERT_TRUE(dispatch_until([&] { return server.connection_count() > 0; }))
+      << "the resolution never reached the site";
   store_selected_link(server.base_address() + "/d/second/");
-  dispatch_until([] { return recorded_opened_urls().size() == 1; });
-  resolution.join();
+  // Its last status is written after the link is opened, on the window's thread.
+  ASSERT_TRUE(resolution.finished_within(std::chrono::seconds(20)));
+  EXPECT_EQ(recorded_opened_urls().size(), 1u);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].request_line(), "GET /d/first/ HTTP/1.1");
   EXPECT_EQ(selected_link_copy(), server.base_address() + "/d/second/");

@@ -1,114 +1,170 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 extern char** environ;
 
 namespace {
 
-std::vector<std::string> merged_environment(const std::vector<std::string>& additions) {
-  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> merged;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    const bool replaced = std::any_of(additions.begin(), additions.end(), [&](const auto& added) {
-      return name_of(added) == name_of(entry);
-    });
-    if (!replaced) merged.push_back(entry);
-  }
-  merged.insert(merged.end(), additions.begin(), additions.end());
-  return merged;
-}
+using Clock = std::chrono::steady_clock;
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+// Names the test whose body runs in the fresh copy.
+constexpr char fresh_process_variable[] = "FENLOWE_FRESH_PROCESS_TEST";
+
+std::vector<char*> null_terminated(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
 }
 
-// Reads what is there without waiting; false once the pipe has closed.
-bool drain(int fd, std::string& into) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    return got < 0;  // EAGAIN: open, nothing more for now
-  }
+std::string current_test_name() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return "";
+  return std::string(test->test_suite_name()) + "." + test->name();
 }
 
 }  // namespace
 
-bool ChildRun::exited_with(int code) const {
-  return !overran && WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
-
-ChildRun run_child(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment, std::chrono::milliseconds limit) {
-  // Everything the child needs is made before the fork: another thread of this process may hold
-  // the allocator's lock at that moment.
-  std::vector<std::string> argument_texts{program};
-  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argument_pointers = pointers_to(argument_texts);
-  std::vector<std::string> environment_texts = merged_environment(environment);
-  std::vector<char*> environment_pointers = pointers_to(environment_texts);
-
-  ChildRun run;
-  int output_pipe[2];
-  int error_pipe[2];
-  if (pipe2(output_pipe, O_CLOEXEC) != 0) return run;
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
-    close(output_pipe[0]);
-    close(output_pipe[1]);
-    return run;
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extra_environment) {
+  if (arguments.empty()) return;
+  // Everything the child needs is made before the fork: between fork and exec only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> argument_texts = arguments;
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment_texts;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const bool replaced =
+        std::any_of(extra_environment.begin(), extra_environment.end(),
+                    [&](const std::string& extra) { return name_of(extra) == name_of(*entry); });
+    if (!replaced) environment_texts.emplace_back(*entry);
   }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(output_pipe[1], STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
-    execve(program.c_str(), argument_pointers.data(), environment_pointers.data());
+  environment_texts.insert(environment_texts.end(), extra_environment.begin(),
+                           extra_environment.end());
+  std::vector<char*> argv = null_terminated(argument_texts);
+  std::vector<char*> envp = null_terminated(environment_texts);
+
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(output_pipe[1]);
-  close(error_pipe[1]);
-  fcntl(output_pipe[0], F_SETFL, O_NONBLOCK);
-  fcntl(error_pipe[0], F_SETFL, O_NONBLOCK);
-
-  bool reaped = child < 0;
-  bool output_open = true;
-  bool errors_open = true;
-  while (!reaped || output_open || errors_open) {
-    if (!reaped && waitpid(child, &run.status, WNOHANG) == child) {
-      reaped = true;
-      run.ended = std::chrono::steady_clock::now();
-    }
-    if (output_open) output_open = drain(output_pipe[0], run.output);
-    if (errors_open) errors_open = drain(error_pipe[0], run.errors);
-    if (std::chrono::steady_clock::now() > deadline) {
-      if (!reaped) {
-        run.overran = true;
-        kill(child, SIGKILL);
-        waitpid(child, &run.status, 0);
-        run.ended = std::chrono::steady_clock::now();
-        reaped = true;
-      }
-      break;  // a grandchild may hold the pipes open
-    }
-    pollfd pipes[] = {{output_open ? output_pipe[0] : -1, POLLIN, 0},
-                      {errors_open ? error_pipe[0] : -1, POLLIN, 0}};
-    poll(pipes, 2, 2);
+  close(output[1]);
+  if (pid_ < 0) {
+    close(output[0]);
+    return;
   }
-  close(output_pipe[0]);
-  close(error_pipe[0]);
-  return run;
+  output_fd_ = output[0];
+  fcntl(output_fd_, F_SETFL, O_NONBLOCK);
+  exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+ChildProcess::~ChildProcess() {
+  if (started() && !ended_) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &wait_status_, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (output_fd_ >= 0) close(output_fd_);
+  if (exit_fd_ >= 0) close(exit_fd_);
+}
+
+void ChildProcess::read_available_output() {
+  char buffer[4096];
+  while (output_fd_ >= 0) {
+    const ssize_t got = read(output_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      output_.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (got == 0) {
+        close(output_fd_);
+        output_fd_ = -1;
+      }
+      return;
+    }
+  }
+}
+
+bool ChildProcess::ended_within(std::chrono::milliseconds limit) {
+  if (!started()) return false;
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!ended_) {
+    read_available_output();
+    if (waitpid(pid_, &wait_status_, WNOHANG) == pid_) {
+      ended_ = true;
+      break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    // Without a descriptor for the child's end (an old kernel), its end is looked for at least
+    // ten times a second.
+    pollfd watched[] = {{output_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
+    const auto slice = exit_fd_ >= 0 ? left : std::min(left, std::chrono::milliseconds(100));
+    poll(watched, 2, static_cast<int>(slice.count()));
+  }
+  // What is still in the pipe; a grandchild that kept the pipe open is not waited for.
+  read_available_output();
+  return true;
+}
+
+void ChildProcess::send_signal(int signal_number) {
+  if (started() && !ended_) kill(pid_, signal_number);
+}
+
+bool ChildProcess::exited_with(int code) const {
+  return ended_ && WIFEXITED(wait_status_) && WEXITSTATUS(wait_status_) == code;
+}
+
+std::string ChildProcess::how_it_ended() const {
+  if (!started()) return "never started";
+  if (!ended_) return "still running";
+  if (WIFEXITED(wait_status_)) return "exited with " + std::to_string(WEXITSTATUS(wait_status_));
+  if (WIFSIGNALED(wait_status_)) {
+    return "killed by signal " + std::to_string(WTERMSIG(wait_status_)) + " (" +
+           strsignal(WTERMSIG(wait_status_)) + ")";
+  }
+  return "ended with wait status " + std::to_string(wait_status_);
+}
+
+bool in_fresh_process() {
+  const char* named = std::getenv(fresh_process_variable);
+  return named != nullptr && named == current_test_name();
+}
+
+std::string expect_passes_in_fresh_process(std::chrono::milliseconds limit) {
+  const std::string name = current_test_name();
+  ChildProcess copy({"/proc/self/exe", "--gtest_filter=" + name},
+                    {std::string(fresh_process_variable) + "=" + name});
+  if (!copy.started()) {
+    ADD_FAILURE() << "the fresh copy of the test program did not start";
+  } else if (!copy.ended_within(limit)) {
+    ADD_FAILURE() << "the fresh copy still ran after " << limit.count()
+                  << " ms and was killed; its output so far:\n"
+                  << copy.output();
+  } else {
+    EXPECT_TRUE(copy.exited_with(0))
+        << "the fresh copy " << copy.how_it_ended() << "; its output:\n"
+        << copy.output();
+  }
+  return copy.output();
 }

@@ -1,23 +1,55 @@
 #pragma once
-// Runs a program of the build as a child process, with a deadline: a child that overruns it is
-// killed, and the run says so, so a hang fails by name instead of holding the tests up.
+// Programs a test starts and waits for. Every wait has a limit: a child that overruns it is
+// killed, so that the test fails by its name instead of hanging.
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-struct ChildRun {
-  std::string output;  // standard output
-  std::string errors;  // standard error
-  int status = -1;     // as waitpid reports it
-  bool overran = false;
-  // When the child was seen to have ended (steady clock).
-  std::chrono::steady_clock::time_point ended;
+class ChildProcess {
+ public:
+  // Starts `arguments[0]` with `arguments`, what it writes to its standard output and error
+  // collected together. `extra_environment` ("NAME=value") is added to this process's own, in
+  // place of a variable of the same name.
+  explicit ChildProcess(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& extra_environment = {});
+  // A child still running is killed and reaped.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Collects the output until the child has ended or `limit` has passed; true once it has ended.
+  bool ended_within(std::chrono::milliseconds limit);
+  void send_signal(int signal_number);
 
   bool exited_with(int code) const;
+  // "exited with 2", "killed by signal 9", "still running": for failure messages.
+  std::string how_it_ended() const;
+  // What the child wrote so far, as far as it has been collected.
+  const std::string& output() const { return output_; }
+
+ private:
+  void read_available_output();
+
+  pid_t pid_ = -1;
+  int output_fd_ = -1;
+  int exit_fd_ = -1;  // readable once the child has ended
+  bool ended_ = false;
+  int wait_status_ = 0;
+  std::string output_;
 };
 
-// `environment` entries ("NAME=value") are added to this process's environment, replacing
-// variables of the same name.
-ChildRun run_child(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment, std::chrono::milliseconds limit);
+// A test that must start from a fresh process (process-wide state, the program's exit) runs its
+// body in a copy of the test program that runs that test alone. It begins
+//   if (!in_fresh_process()) {
+//     expect_passes_in_fresh_process(limit);
+//     return;
+//   }
+// and what follows runs only in the copy.
+bool in_fresh_process();
+// Starts the copy, waits up to `limit` for it and fails the test, with the copy's output, unless
+// it ended in time and exited with 0. Answers the copy's output, for the test to look into.
+std::string expect_passes_in_fresh_process(std::chrono::milliseconds limit);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/processor_time.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -58,20 +61,31 @@ TEST(MergeCookies, SplitsOnlyWhereACharacterBegins) {
   EXPECT_EQ(merge_cookies(cookies, new_cookies), "b=3; a=\x81;b=2");
 }
 
-TEST(MergeCookies, ManyDistinctItemsMergeInLinearTime) {
-  // Quadratic look-ups would take the names of about 10^9 items apart here.
-  const int count = 30000;
-  Text cookies;
-  Text new_cookies;
-  Text expected;
+// `count` distinct old items and as many distinct new ones, and what merging them gives.
+MergeCase distinct_items(int count) {
+  MergeCase items;
   for (int i = 0; i < count; ++i) {
-    cookies += "o" + std::to_string(i) + "=1;";
-    new_cookies += "n" + std::to_string(i) + "=2;";
+    items.cookies += "o" + std::to_string(i) + "=1;";
+    items.new_cookies += "n" + std::to_string(i) + "=2;";
   }
-  for (int i = 0; i < count; ++i) expected += "n" + std::to_string(i) + "=2; ";
-  for (int i = 0; i < count; ++i) expected += "o" + std::to_string(i) + "=1; ";
-  expected.resize(expected.size() - 2);
-  EXPECT_EQ(merge_cookies(cookies, new_cookies), expected);
+  for (int i = 0; i < count; ++i) items.merged += "n" + std::to_string(i) + "=2; ";
+  for (int i = 0; i < count; ++i) items.merged += "o" + std::to_string(i) + "=1; ";
+  items.merged.resize(items.merged.size() - 2);
+  return items;
+}
+
+TEST(MergeCookies, ManyDistinctItemsMergeInLinearTime) {
+  const MergeCase small = distinct_items(64);
+  const MergeCase large = distinct_items(2048);
+  auto merge = [](const MergeCase& items) {
+    Text cookies = items.cookies;
+    Text new_cookies = items.new_cookies;
+    return merge_cookies(cookies, new_cookies);
+  };
+  EXPECT_EQ(merge(large), large.merged);
+  // 32 times the items: linear work takes about 32 times as long, quadratic work about a
+  // thousand times.
+  EXPECT_LT(processor_time_growth([&] { merge(small); }, [&] { merge(large); }), 80.0);
 }
 
 TEST(CookieName, IsTheTrimmedTextBeforeTheFirstEquals) {

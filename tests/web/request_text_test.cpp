@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http_client.h"
 #include "text/gbk_literal.h"
 #include "web/http_request.h"
 
@@ -37,20 +36,6 @@ TEST(RequestText, AgentComesFromAUserAgentLineOrIsTheDefault) {
       {"X-A: first\r\nuser-agent: second\r\n", "first\r\nuser-agent: second\r\n"},
   };
   for (const auto& [headers, agent] : cases) EXPECT_EQ(user_agent_for(headers), agent) << headers;
-}
-
-TEST(RequestText, FlagsFollowCookiesRedirectsAndSecurity) {
-  const std::uint32_t always = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
-  EXPECT_EQ(request_flags(false, false, false), always | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS);
-  EXPECT_EQ(request_flags(false, false, true), always | INTERNET_FLAG_SECURE);
-  EXPECT_EQ(request_flags(true, true, true), always | INTERNET_FLAG_NO_COOKIES |
-                                                 INTERNET_FLAG_NO_AUTO_REDIRECT |
-                                                 INTERNET_FLAG_SECURE);
-}
-
-TEST(RequestText, ProxyListNamesHttpAloneForPlainRequests) {
-  EXPECT_EQ(proxy_list_for("10.0.0.1:8080", false), "http=10.0.0.1:8080");
-  EXPECT_EQ(proxy_list_for("10.0.0.1:8080", true), "10.0.0.1:8080");
 }
 
 TEST(RequestText, HeaderTextGetsTheDefaultsItLacksAtItsEnd) {

@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 
+#include "tests/support/processor_time.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -163,14 +164,21 @@ TEST(UrlParts, PortIsReadAsADecimalNumber) {
 }
 
 TEST(UrlParts, LongAddressesStayLinear) {
-  // Many near-matches of the host before the "http://" that names it: a plain search would
-  // compare about (256K)^2 / 2 bytes here.
-  const Text run(1 << 18, 'a');
-  const Text address = run + "?http://" + run + "b/x";
-  EXPECT_TRUE(url_host(address) == run + "b");
-  EXPECT_EQ(url_path(address), "/x");
-  EXPECT_EQ(url_port(address), 80);
-  EXPECT_TRUE(url_host(address, true, false, 0) == run + "?" + run + "b");
+  // Many near-matches of the host before the "http://" that names it: a plain search compares
+  // about length^2 / 2 bytes here.
+  auto read_every_part = [](int length) {
+    const Text run(static_cast<std::size_t>(length), 'a');
+    const Text address = run + "?http://" + run + "b/x";
+    EXPECT_TRUE(url_host(address) == run + "b");
+    EXPECT_EQ(url_path(address), "/x");
+    EXPECT_EQ(url_port(address), 80);
+    EXPECT_TRUE(url_host(address, true, false, 0) == run + "?" + run + "b");
+  };
+  // 32 times the length: linear work takes about 32 times as long, quadratic work about a
+  // thousand times, though a fast plain search shows it only at the greater length.
+  EXPECT_LT(
+      processor_time_growth([&] { read_every_part(1 << 13); }, [&] { read_every_part(1 << 18); }),
+      80.0);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "tests/support/window_waits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/gui_controls.h"
+#include "platform/gui_qt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds last_wait_for_a_worker{30};
+
+}  // namespace
+
+bool events_flow_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    if (on_window_thread() && main_window_widget() != nullptr) {
+      wait_dispatching_events(5);
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  return true;
+}
+
+WindowWorker::WindowWorker(std::string name, std::function<void()> routine)
+    : name_(std::move(name)), finished_(std::make_shared<std::atomic<bool>>(false)) {
+  thread_ = std::thread([finished = finished_, routine = std::move(routine)] {
+    routine();
+    *finished = true;
+  });
+}
+
+WindowWorker::~WindowWorker() {
+  if (!thread_.joinable()) return;
+  if (!finished_within(last_wait_for_a_worker)) {
+    ADD_FAILURE() << "worker \"" << name_ << "\" still ran " << last_wait_for_a_worker.count()
+                  << " s after its test; the test program ends here";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+  }
+  thread_.join();
+}
+
+bool WindowWorker::finished_within(std::chrono::milliseconds limit) {
+  return events_flow_until([this] { return finished_->load(); }, limit);
+}
