@@ -200,8 +200,9 @@ TEST(ProgramStress, EndsAtOnceWheneverItIsClosed) {
   std::map<std::string, std::map<Moment, int>> moments;
   for (const StressSite* site : {&plain, &secure}) {
     std::vector<StressRun> plan;
-    // Spread from the window's first moment to well after its first page is listed.
-    for (int milliseconds = 0; milliseconds < 600; milliseconds += 8) {
+    // Spread from the window's first moment to well after its first page is listed, closest where
+    // the search starts.
+    for (int milliseconds = 0; milliseconds < 600; milliseconds += milliseconds < 100 ? 2 : 20) {
       plan.push_back({site->address(), false, milliseconds});
     }
     for (int milliseconds = 0; milliseconds < 100; milliseconds += 4) {
