@@ -35,7 +35,12 @@ void resolve_magnet() {
   // A later double-click may replace the shared link while this one is still at work.
   Text address = selected_link_copy();
   set_control_text(status_label(), "开始解析.."_gbk);
-  Text page = url_decode(fetch_text(address), true);
+  Text page = fetch_text(address);
+  if (page.empty()) {
+    set_control_text(status_label(), "获取失败，请稍后重试"_gbk);
+    return;
+  }
+  page = url_decode(page, true);
   set_control_text(status_label(), "开始解析..."_gbk);
   Text link = text_between(page, magnet_start_marker(), magnet_end_marker());
   set_control_text(status_label(), "开始解析."_gbk);

@@ -188,9 +188,9 @@ TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
   open_window_and_wait_for_first_page();
   set_cell_text("超级列表框1"_gbk, 2, 1, Text());
   double_click_row(2);
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 4; }));
   EXPECT_EQ(selected_link_copy(), Text());
-  EXPECT_EQ(recorded_statuses().back(), gbk("解析失败，未找到磁力链接"));
+  EXPECT_EQ(recorded_statuses().back(), gbk("获取失败，请稍后重试"));
   EXPECT_TRUE(recorded_opened_urls().empty());
 }
 

@@ -133,23 +133,28 @@ std::vector<ListedRow> first_page_rows(const std::string& base) {
   return {{"第一个", base + "/d/1/"}, {"第二个", base + "/d/2/"}};
 }
 
-// What the tool shows when the hostile page gave it nothing usable.
-Outcome nothing_usable(Target target, const std::string& base) {
+// What the tool shows when the hostile page could not be fetched.
+Outcome nothing_fetched(Target target, const std::string& base) {
   switch (target) {
     case Target::first_page:
       return {{"获取失败", "获取失败，请稍后重试"}, {}, {}};
     case Target::paging:
       return {{"获取失败，请稍后重试", "现正为第（2）页"}, first_page_rows(base), {}};
     case Target::detail_page:
-      return {{"开始解析..", "开始解析...", "开始解析.", "解析失败，未找到磁力链接"},
-              first_page_rows(base),
-              {}};
+      return {{"开始解析..", "获取失败，请稍后重试"}, first_page_rows(base), {}};
   }
   return {};
 }
 
 std::function<Outcome(const std::string&)> fails(Target target) {
-  return [target](const std::string& base) { return nothing_usable(target, base); };
+  return [target](const std::string& base) { return nothing_fetched(target, base); };
+}
+
+// A detail page that came whole but holds no magnet link where the link belongs.
+Outcome no_magnet_link(const std::string& base) {
+  return {{"开始解析..", "开始解析...", "开始解析.", "解析失败，未找到磁力链接"},
+          first_page_rows(base),
+          {}};
 }
 
 std::function<Responder(const std::string&)> always(Responder responder) {
@@ -194,7 +199,7 @@ const std::vector<Case>& cases() {
     list.push_back(
         {"UnfinishedAnchorsLine", Target::detail_page,
          [](const std::string& base) { return page_answer(unfinished_anchors_page(base)); },
-         fails(Target::detail_page)});
+         no_magnet_link});
 
     // Bytes that are no UTF-8 become "?" and the rest of the page stays usable.
     list.push_back({"InvalidUtf8", Target::first_page,
@@ -229,7 +234,7 @@ const std::vector<Case>& cases() {
          }});
     list.push_back({"NulBytes", Target::detail_page,
                     always(page_answer(std::string("<html>\0", 7) + detail_page(magnet))),
-                    fails(Target::detail_page)});
+                    no_magnet_link});
 
     // Only a magnet link is handed to the opener.
     const std::pair<const char*, const char*> other_links[] = {
@@ -241,8 +246,8 @@ const std::vector<Case>& cases() {
         {"ShareAddress", "smb://host/share"},
     };
     for (const auto& [name, link] : other_links) {
-      list.push_back({name, Target::detail_page, always(page_answer(detail_page(link))),
-                      fails(Target::detail_page)});
+      list.push_back(
+          {name, Target::detail_page, always(page_answer(detail_page(link))), no_magnet_link});
     }
     return list;
   }();
@@ -365,7 +370,8 @@ TEST_P(HostileSite, TheWindowKeepsAnsweringAndReportsWhatCame) {
       QPoint centre = list->visualRect(list->model()->index(0, 0)).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-      Turns turns = dispatch_timing_turns([] { return recorded_statuses().size() == 4; });
+      Turns turns = dispatch_timing_turns(
+          [&] { return recorded_statuses().size() == expected.statuses.size(); });
       EXPECT_TRUE(turns.done);
       EXPECT_LT(turns.longest_gap, 500ms);
     }

@@ -99,17 +99,27 @@ TEST_F(MagnetResolution, OpensTheMagnetLinkOfADemoSiteHit) {
   stop_site(site);
 }
 
-TEST_F(MagnetResolution, NoLinkNoSiteOrNoPageOpensNothing) {
-  const std::string addresses[] = {
-      "",
-      "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/",
+TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedAsSuchAndOpensNothing) {
+  // Half of a detail page that holds a whole magnet link, then a broken connection.
+  const std::string page = opening + magnet + closing + std::string(4096, ' ');
+  LoopbackHttpServer cut_short([&](const RecordedRequest&, ServerConnection& connection) {
+    connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                    "\r\n\r\n" + page.substr(0, page.size() / 2));
+    connection.reset_after_reply();
+  });
+  const std::pair<const char*, std::string> addresses[] = {
+      {"no link", ""},
+      {"no site", "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/"},
+      {"a page cut short", cut_short.base_address() + "/d/1/"},
   };
-  for (const std::string& address : addresses) {
+  for (const auto& [name, address] : addresses) {
     start_recording_statuses();
     store_selected_link(address);
     run_on_worker(resolve_magnet);
-    EXPECT_TRUE(recorded_opened_urls().empty()) << address;
-    EXPECT_EQ(recorded_statuses(), failed_statuses()) << address;
+    EXPECT_TRUE(recorded_opened_urls().empty()) << name;
+    EXPECT_EQ(recorded_statuses(),
+              (std::vector<Text>{utf8_to_gbk("开始解析.."), utf8_to_gbk("获取失败，请稍后重试")}))
+        << name;
   }
 }
 
