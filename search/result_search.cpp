@@ -47,6 +47,10 @@ const Text& listed_status(bool fetched) {
   return fetched ? "双击表项 立即解析磁力链接"_gbk : "获取失败，请稍后重试"_gbk;
 }
 
+// Window's thread only. A page asked for inside another page's wait runs to its end first, and
+// the page indicator names the page asked for last; it is written only when that page came.
+bool last_asked_page_fetched = false;
+
 }  // namespace
 
 void search_first_page() {
@@ -66,12 +70,14 @@ void search_page(int page_number, bool append) {
   RegexObject hits;
   Text page = fetch_text(result_page_address(page_number));
   bool fetched = !page.empty();
+  last_asked_page_fetched = fetched;
   page = url_decode(page, true);
   hits.create(result_item_pattern(), page);
   if (!append) delete_all_rows(hit_list());
   list_hits(hits);
   set_control_text(status_label(), listed_status(fetched));
   wait_dispatching_events(1000);
+  if (!fetched || !last_asked_page_fetched) return;
   // Read only now: a page asked for inside the wait is the one the indicator names.
   set_control_text(status_label(),
                    "现正为第（"_gbk + std::to_string(current_page.load()) + "）页"_gbk);

@@ -138,6 +138,42 @@ TEST_F(WindowEvents, APagingClickInsideAnotherPagesWaitCompletesFirst) {
             gbk_texts({"获取完毕", listed, listed, listed, "现正为第（3）页", "现正为第（3）页"}));
 }
 
+TEST_F(WindowEvents, ThePageIndicatorNamesOnlyAPageThatCame) {
+  // A site whose page 3 cannot be fetched; every other page holds one hit.
+  LoopbackHttpServer site_without_page_3(
+      [](const RecordedRequest& request, ServerConnection& connection) {
+        if (request.request_line().find("/3/ ") != std::string::npos) {
+          connection.reset_after_reply();
+          return;
+        }
+        connection.send(http_response(200, {}, "<li><a href=\"/d/1/\">hit</a></li><li>\n"));
+      });
+  point_search_site_at(site_without_page_3.base_address());
+  open_window_and_wait_for_first_page();
+
+  struct Case {
+    const char* name;
+    int last_page;      // before the clicks
+    const char* outer;  // the button clicked first
+    const char* inner;  // the button clicked inside the first page's wait
+    std::vector<Text> statuses;
+  };
+  const Case cases[] = {
+      {"a failed page inside a fetched page's wait", 1, "按钮2", "按钮3",
+       gbk_texts({listed, "获取失败，请稍后重试"})},
+      {"a fetched page inside a failed page's wait", 2, "按钮3", "按钮2",
+       gbk_texts({"获取失败，请稍后重试", listed, "现正为第（4）页"})},
+  };
+  for (const Case& one : cases) {
+    current_page = one.last_page;
+    start_recording_statuses();
+    QTimer::singleShot(300, [&] { click(one.inner); });
+    click(one.outer);
+    EXPECT_EQ(recorded_statuses(), one.statuses) << one.name;
+    EXPECT_EQ(current_page, one.last_page + 2) << one.name;
+  }
+}
+
 TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
   open_window_and_wait_for_first_page();
   click("按钮2");
@@ -224,8 +260,9 @@ TEST_F(WindowEvents, WithTheSiteStoppedEverySearchSaysItFailed) {
   open_window_and_wait_for_first_page();
   click("按钮3");
   EXPECT_TRUE(listed_rows().empty());
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取失败", "获取失败，请稍后重试",
-                                            "获取失败，请稍后重试", "现正为第（2）页"}));
+  EXPECT_EQ(current_page, 2);
+  EXPECT_EQ(recorded_statuses(),
+            gbk_texts({"获取失败", "获取失败，请稍后重试", "获取失败，请稍后重试"}));
 }
 
 TEST_F(WindowEvents, HostilePagesLeaveTheWindowResponding) {

@@ -139,7 +139,7 @@ Outcome nothing_fetched(Target target, const std::string& base) {
     case Target::first_page:
       return {{"获取失败", "获取失败，请稍后重试"}, {}, {}};
     case Target::paging:
-      return {{"获取失败，请稍后重试", "现正为第（2）页"}, first_page_rows(base), {}};
+      return {{"获取失败，请稍后重试"}, first_page_rows(base), {}};
     case Target::detail_page:
       return {{"开始解析..", "获取失败，请稍后重试"}, first_page_rows(base), {}};
   }
