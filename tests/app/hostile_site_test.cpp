@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -357,14 +356,11 @@ TEST_P(HostileSite, TheWindowKeepsAnsweringAndReportsWhatCame) {
     ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 2; }));
     start_recording_statuses();
     if (one.target == Target::paging) {
-      // The page is fetched on the window's thread: it answers again once the request has ended
-      // (at the latest at its time limit) and the page indicator's second has passed.
-      Clock::time_point clicked = Clock::now();
-      qobject_cast<QPushButton*>(control_object("按钮2"_gbk))->click();
-      EXPECT_LT(Clock::now() - clicked, request_time_limit + 1s + 5s);
-      bool answered = false;
-      QTimer::singleShot(0, [&] { answered = true; });
-      EXPECT_TRUE(dispatch_until([&] { return answered; }, 500ms));
+      // The click returns once the page has come or failed and its second has passed; the window
+      // answers all the while.
+      EXPECT_LT(longest_unanswered_time(
+                    [] { qobject_cast<QPushButton*>(control_object("按钮2"_gbk))->click(); }),
+                500ms);
     } else {
       auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
       QPoint centre = list->visualRect(list->model()->index(0, 0)).center();

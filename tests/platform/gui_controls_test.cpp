@@ -4,8 +4,10 @@
 
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,53 @@ TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
   EXPECT_TRUE(list()->updatesEnabled());
   EXPECT_TRUE(list()->viewport()->updatesEnabled());
   EXPECT_EQ(list()->rowCount(), 50);
+}
+
+TEST_F(GuiControls, WorkRunsOnAThreadOfItsOwnWhileTheWindowKeepsAnswering) {
+  // The work ends only once the window's thread has answered a timer that fires meanwhile.
+  std::promise<void> answered;
+  QTimer::singleShot(50, main_window_widget(), [&] { answered.set_value(); });
+  std::future<void> answer = answered.get_future();
+  bool answered_in_time = false;
+  bool ran_on_window_thread = true;
+  EXPECT_TRUE(run_while_dispatching_events([&] {
+    ran_on_window_thread = on_window_thread();
+    answered_in_time = answer.wait_for(10s) == std::future_status::ready;
+  }));
+  EXPECT_FALSE(ran_on_window_thread);
+  EXPECT_TRUE(answered_in_time);
+
+  // A worker's work runs where it is asked for.
+  auto worker = std::async(std::launch::async, [] {
+    std::thread::id ran_on;
+    const bool returned =
+        run_while_dispatching_events([&] { ran_on = std::this_thread::get_id(); });
+    return returned && ran_on == std::this_thread::get_id();
+  });
+  ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(worker.get());
+}
+
+TEST_F(GuiControls, ClosingTheWindowEndsTheWaitForWorkStillRunning) {
+  // The work owns what it touches: it goes on after the wait is over.
+  auto release = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> work_finished = finished->get_future();
+  QTimer::singleShot(100, main_window_widget(), &QWidget::close);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(run_while_dispatching_events([released = release->get_future().share(), finished] {
+    released.wait_for(20s);
+    finished->set_value();
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(work_finished.wait_for(0s), std::future_status::timeout);
+  release->set_value();
+  EXPECT_EQ(work_finished.wait_for(10s), std::future_status::ready);
+
+  // Once the window has closed, no work is started.
+  bool ran = false;
+  EXPECT_FALSE(run_while_dispatching_events([&] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {

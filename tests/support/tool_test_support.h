@@ -42,5 +42,10 @@ bool dispatch_until(const std::function<bool()>& done,
 // once it has returned.
 void run_on_worker(void (*routine)());
 
+// Runs `action` on the window's thread and answers the longest time its events went unanswered
+// meanwhile, as a timer that ticks every 10 ms there sees it: what a user would have seen as a
+// frozen window.
+std::chrono::milliseconds longest_unanswered_time(const std::function<void()>& action);
+
 // "http://127.0.0.1:PORT" of a running demo site.
 std::string site_address(const RunningSite& site);
