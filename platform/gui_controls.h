@@ -27,6 +27,11 @@ Text cell_text(const Text& list, int row, int column);
 // The first selected row, or -1 when no row is selected.
 int selected_row(const Text& list);
 
+// Puts `text` on the desktop's clipboard, where the program holds it until something else is
+// copied. Once the program has ended it can still be pasted only where a clipboard manager has
+// taken a copy: the program leaves without handing it over.
+void copy_to_clipboard(const Text& text);
+
 // On the window's thread: waits the given time while the window's events keep being dispatched,
 // so handlers may run inside the wait; it ends early when the window closes. On another thread it
 // only sleeps.

@@ -48,6 +48,17 @@ void resolve_magnet() {
     set_control_text(status_label(), "解析失败，未找到磁力链接"_gbk);
     return;
   }
-  open_url(link);
-  set_control_text(status_label(), "解析完毕，已经打开磁力链接"_gbk);
+  switch (open_url(link)) {
+    case OpenOutcome::opened:
+      set_control_text(status_label(), "解析完毕，已经打开磁力链接"_gbk);
+      return;
+    case OpenOutcome::still_running_after_wait:
+      set_control_text(status_label(), "解析完毕，已交给默认程序打开"_gbk);
+      return;
+    case OpenOutcome::failed:
+      // The link is not lost: it can be pasted into the download client by hand.
+      copy_to_clipboard(link);
+      set_control_text(status_label(), "未能打开磁力链接，已复制到剪贴板"_gbk);
+      return;
+  }
 }

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
+#include "platform/url_opener.h"
 #include "search/shared_state.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
@@ -311,10 +314,42 @@ TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
   EXPECT_TRUE(recorded_opened_urls().empty());
 }
 
-TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddress) {
+// An opener that holds on until the test lets it go, as a slow desktop opener would.
+struct HeldOpener {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string handed;
+  bool let_go = false;
+  bool held_to_its_limit = false;
+};
+HeldOpener& held_opener() {
+  static HeldOpener& opener = *new HeldOpener;
+  return opener;
+}
+OpenOutcome hold_opener(const std::string& utf8_text) {
+  HeldOpener& opener = held_opener();
+  std::unique_lock lock(opener.mutex);
+  opener.handed = utf8_text;
+  opener.held_to_its_limit = !opener.changed.wait_for(lock, 10s, [&] { return opener.let_go; });
+  return OpenOutcome::opened;
+}
+
+TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddressWithoutWaitingForTheOpener) {
   open_window_and_wait_for_first_page();
+  url_launcher = hold_opener;
   press("透明标签4");
-  EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{gbk_to_utf8(publisher_address)});
+  {
+    std::lock_guard lock(held_opener().mutex);
+    held_opener().let_go = true;
+  }
+  held_opener().changed.notify_all();
+  ASSERT_TRUE(dispatch_until([] {
+    std::lock_guard lock(held_opener().mutex);
+    return !held_opener().handed.empty();
+  }));
+  std::lock_guard lock(held_opener().mutex);
+  EXPECT_EQ(held_opener().handed, gbk_to_utf8(publisher_address));
+  EXPECT_FALSE(held_opener().held_to_its_limit) << "the label's press waited for the opener";
 }
 
 TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {

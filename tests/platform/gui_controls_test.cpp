@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
@@ -158,6 +160,15 @@ TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
   EXPECT_EQ(list()->rowCount(), 50);
 }
 
+TEST_F(GuiControls, TheClipboardTakesGbkTextFromTheWindowsThreadOrAWorker) {
+  copy_to_clipboard("magnet:?xt=urn:btih:0123&dn=演示资源"_gbk);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("magnet:?xt=urn:btih:0123&dn=演示资源"));
+  auto worker = std::async(std::launch::async, [] { copy_to_clipboard("未能打开"_gbk); });
+  ASSERT_TRUE(ready_within(worker, 10s));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("未能打开"));
+}
+
 TEST_F(GuiControls, WorkRunsOnAThreadOfItsOwnWhileTheWindowKeepsAnswering) {
   // The work ends only once the window's thread has answered a timer that fires meanwhile.
   std::promise<void> answered;
@@ -207,6 +218,7 @@ TEST_F(GuiControls, ClosingTheWindowEndsTheWaitForWorkStillRunning) {
 
 TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
   set_control_text(sample_label, "旧"_gbk);
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   main_window_widget()->close();
   auto after_close = [] {
     set_control_text(sample_label, "新"_gbk);
@@ -216,10 +228,12 @@ TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
     EXPECT_EQ(selected_row(sample_list), -1);
     delete_all_rows(sample_list);
     set_control_text_colour(sample_label, 255);
+    copy_to_clipboard("新"_gbk);
   };
   after_close();
   auto worker = std::async(std::launch::async, after_close);
   EXPECT_EQ(worker.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
   const auto start = std::chrono::steady_clock::now();
   wait_dispatching_events(3000);

@@ -34,9 +34,10 @@ void record_status(const Text& control, const Text& text) {
   recordings().statuses.push_back(text);
 }
 
-void record_opened_url(const std::string& utf8_text) {
+OpenOutcome record_opened_url(const std::string& utf8_text) {
   std::lock_guard lock(recordings().guard);
   recordings().opened_urls.push_back(utf8_text);
+  return OpenOutcome::opened;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ void point_search_site_at(const std::string& base);
 void start_recording_statuses();
 std::vector<Text> recorded_statuses();
 
-// What the URL opener was handed (UTF-8) since the recording started; nothing is started.
+// What the URL opener was handed (UTF-8) since the recording started; nothing is started, and
+// each one counts as opened.
 void start_recording_opened_urls();
 std::vector<std::string> recorded_opened_urls();
 
