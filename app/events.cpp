@@ -32,6 +32,11 @@ int random_component() {
   return next_random() % 256;
 }
 
+// On a worker: the opener is waited for, and the window's thread never waits on it.
+void open_publisher_address() {
+  open_url(publisher_address);
+}
+
 }  // namespace
 
 void on_main_window_created() {
@@ -62,7 +67,7 @@ void on_hint_label_pressed() {
 }
 
 void on_advert_label_pressed() {
-  open_url(publisher_address);
+  start_detached_thread(open_publisher_address);
 }
 
 void on_clock_tick() {

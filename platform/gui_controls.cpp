@@ -1,7 +1,9 @@
 #include "platform/gui_controls.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -257,4 +259,8 @@ int selected_row(const Text& list) {
     }
   });
   return row;
+}
+
+void copy_to_clipboard(const Text& text) {
+  run_on_window_thread([&] { QGuiApplication::clipboard()->setText(qt_text(text)); });
 }

@@ -7,6 +7,8 @@
 // answer empty text, -1 or 0. A name that is not a control of the window, or a control of another
 // kind, has no effect either.
 
+#include <functional>
+
 #include "text/types.h"
 
 // The text of an edit box, label or push button.
@@ -25,7 +27,18 @@ Text cell_text(const Text& list, int row, int column);
 // The first selected row, or -1 when no row is selected.
 int selected_row(const Text& list);
 
+// Puts `text` on the desktop's clipboard, where the program holds it until something else is
+// copied. Once the program has ended it can still be pasted only where a clipboard manager has
+// taken a copy: the program leaves without handing it over.
+void copy_to_clipboard(const Text& text);
+
 // On the window's thread: waits the given time while the window's events keep being dispatched,
 // so handlers may run inside the wait; it ends early when the window closes. On another thread it
 // only sleeps.
 void wait_dispatching_events(int milliseconds);
+
+// On the window's thread: runs `work` on a thread of its own and waits for it as
+// wait_dispatching_events does, answering true once it has returned. When the window closes
+// first, or is already closed, it answers false at once and the work, if started, runs on alone:
+// whatever it touches must be its own. On another thread it runs `work` in place and answers true.
+bool run_while_dispatching_events(std::function<void()> work);

@@ -22,7 +22,10 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -391,6 +394,55 @@ void run_message_loop() {
   loop.exec();
   state.running_loops.pop_back();
   destroy_window();
+}
+
+namespace {
+
+// The end of a worker that the window's thread waits for. The worker may outlive the wait, when
+// the window closes first, so both hold it.
+struct AwaitedWorker {
+  std::atomic<bool> returned = false;
+  // Window's thread only; null once the wait is over.
+  QEventLoop* waiting_loop = nullptr;
+};
+
+}  // namespace
+
+bool run_while_dispatching_events(std::function<void()> work) {
+  if (!on_window_thread()) {
+    work();
+    return true;
+  }
+  WindowState& state = window_state();
+  if (!state.open) return false;
+  auto awaited = std::make_shared<AwaitedWorker>();
+  QEventLoop loop;
+  awaited->waiting_loop = &loop;
+  auto worker = [awaited, work = std::move(work)] {
+    work();
+    awaited->returned = true;
+    // The application is never destroyed, so the call can be queued to it at any time; the loop
+    // is looked at only on the window's thread, where it is known whether it still exists.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [awaited] {
+          if (awaited->waiting_loop != nullptr) awaited->waiting_loop->quit();
+        },
+        Qt::QueuedConnection);
+  };
+  try {
+    std::thread(worker).detach();
+  } catch (const std::system_error&) {
+    worker();
+  }
+  if (!awaited->returned) {
+    state.running_loops.push_back(&loop);
+    loop.exec();
+    state.running_loops.erase(
+        std::find(state.running_loops.begin(), state.running_loops.end(), &loop));
+  }
+  awaited->waiting_loop = nullptr;
+  return awaited->returned;
 }
 
 void wait_dispatching_events(int milliseconds) {

@@ -1,11 +1,17 @@
 #include "platform/url_opener.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/code_page.h"
@@ -30,47 +36,68 @@ std::string gbk_to_utf8(const Text& text) {
   return utf8;
 }
 
-// The opener's path is found before forking: between fork and exec only async-signal-safe
-// calls are allowed, and a search of PATH is not one of them.
-std::string opener_path() {
-  const char* path = std::getenv("PATH");
-  std::string_view directories = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    std::size_t colon = directories.find(':');
-    std::string_view directory = directories.substr(0, colon);
-    if (directory.empty()) directory = ".";
-    std::string candidate;
-    candidate.append(directory).append("/").append(opener_name);
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) return "";
-    directories.remove_prefix(colon + 1);
+// xdg-open hands the text to its handler and ends at once on most desktops; on others it runs
+// the handler in the foreground, and one still running after this long has been started.
+constexpr std::chrono::seconds opener_wait{3};
+
+// How the opener ended, passed from the thread that reaps it to the one that waits for it.
+struct OpenerEnd {
+  std::mutex mutex;
+  std::condition_variable reaped;
+  bool ended = false;
+  bool exited_with_zero = false;
+};
+
+void reap_opener(pid_t opener, const std::shared_ptr<OpenerEnd>& end) {
+  int status = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(opener, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  {
+    std::lock_guard lock(end->mutex);
+    end->ended = true;
+    end->exited_with_zero = reaped == opener && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  end->reaped.notify_all();
+}
+
+// The opener is looked for on PATH and gets a session of its own, so that what ends the tool's
+// session does not end the handler it starts. Answers 0 when it could not be started, a missing
+// opener included.
+pid_t start_opener(const std::string& utf8_text) {
+  std::vector<char*> arguments = {const_cast<char*>(opener_name),
+                                  const_cast<char*>(utf8_text.c_str()), nullptr};
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return 0;
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t opener = 0;
+  if (posix_spawnp(&opener, opener_name, nullptr, &attributes, arguments.data(), environ) != 0) {
+    opener = 0;
+  }
+  posix_spawnattr_destroy(&attributes);
+  return opener;
 }
 
 }  // namespace
 
-void open_url(const Text& text) {
-  url_launcher(gbk_to_utf8(text));
+OpenOutcome open_url(const Text& text) {
+  return url_launcher(gbk_to_utf8(text));
 }
 
-void launch_desktop_opener(const std::string& utf8_text) {
-  std::string path = opener_path();
-  if (path.empty()) return;
-  std::vector<char*> arguments = {const_cast<char*>(opener_name),
-                                  const_cast<char*>(utf8_text.c_str()), nullptr};
-  // The opener is started from a short-lived middle process, so that it is adopted by the
-  // system at once and never lingers as a zombie child of ours.
-  pid_t middle = fork();
-  if (middle < 0) return;
-  if (middle == 0) {
-    setsid();
-    pid_t opener = fork();
-    if (opener == 0) {
-      execv(path.c_str(), arguments.data());
-      _exit(127);
-    }
-    _exit(0);
+OpenOutcome launch_desktop_opener(const std::string& utf8_text) {
+  pid_t opener = start_opener(utf8_text);
+  if (opener == 0) return OpenOutcome::failed;
+  auto end = std::make_shared<OpenerEnd>();
+  try {
+    std::thread(reap_opener, opener, end).detach();
+  } catch (const std::system_error&) {
+    // Without a thread to reap it, the opener is waited for here, however long it runs.
+    reap_opener(opener, end);
   }
-  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  std::unique_lock lock(end->mutex);
+  if (!end->reaped.wait_for(lock, opener_wait, [&] { return end->ended; })) {
+    return OpenOutcome::still_running_after_wait;
   }
+  return end->exited_with_zero ? OpenOutcome::opened : OpenOutcome::failed;
 }

@@ -35,7 +35,12 @@ void resolve_magnet() {
   // A later double-click may replace the shared link while this one is still at work.
   Text address = selected_link_copy();
   set_control_text(status_label(), "开始解析.."_gbk);
-  Text page = url_decode(fetch_text(address), true);
+  Text page = fetch_text(address);
+  if (page.empty()) {
+    set_control_text(status_label(), "获取失败，请稍后重试"_gbk);
+    return;
+  }
+  page = url_decode(page, true);
   set_control_text(status_label(), "开始解析..."_gbk);
   Text link = text_between(page, magnet_start_marker(), magnet_end_marker());
   set_control_text(status_label(), "开始解析."_gbk);
@@ -43,6 +48,17 @@ void resolve_magnet() {
     set_control_text(status_label(), "解析失败，未找到磁力链接"_gbk);
     return;
   }
-  open_url(link);
-  set_control_text(status_label(), "解析完毕，已经打开磁力链接"_gbk);
+  switch (open_url(link)) {
+    case OpenOutcome::opened:
+      set_control_text(status_label(), "解析完毕，已经打开磁力链接"_gbk);
+      return;
+    case OpenOutcome::still_running_after_wait:
+      set_control_text(status_label(), "解析完毕，已交给默认程序打开"_gbk);
+      return;
+    case OpenOutcome::failed:
+      // The link is not lost: it can be pasted into the download client by hand.
+      copy_to_clipboard(link);
+      set_control_text(status_label(), "未能打开磁力链接，已复制到剪贴板"_gbk);
+      return;
+  }
 }

@@ -7,6 +7,8 @@
 void search_first_page();
 
 // Page `page_number`, after the rows already listed (`append`) or into an emptied list. Runs on
-// the window's thread and returns only after a one-second wait in which the window's events keep
-// flowing, so a further page may be listed inside it.
+// the window's thread; the window's events keep flowing while the page is fetched and during a
+// one-second wait after it is listed, so a further page may be listed inside either, and it
+// returns once both are over, or at once when the window closes. After the wait the status names
+// the page asked for last, when that page and this one were fetched; otherwise the failure stays.
 void search_page(int page_number, bool append);

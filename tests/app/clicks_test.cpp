@@ -101,6 +101,9 @@ TEST_F(Clicks, TwoQuickPressesOnThePublishersLabelOpenItsAddressTwice) {
   ASSERT_TRUE(window_opened_with_first_page());
   press_twice_quickly("透明标签4"_gbk);
   const std::string publisher = gbk_to_utf8(publisher_address);
+  // The opener is started on a worker, so the window never waits for it.
+  EXPECT_TRUE(
+      dispatch_until([] { return recorded_opened_urls().size() >= 2; }, std::chrono::seconds(10)));
   EXPECT_EQ(recorded_opened_urls(), (std::vector<std::string>{publisher, publisher}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -19,6 +20,7 @@
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
+#include "platform/url_opener.h"
 #include "search/shared_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
@@ -147,6 +149,122 @@ TEST_F(WindowEvents, APagingClickInsideAnotherPagesWaitCompletesFirst) {
             gbk_texts({"获取完毕", listed, listed, listed, "现正为第（3）页", "现正为第（3）页"}));
 }
 
+TEST_F(WindowEvents, APagingClickWhileAPageIsFetchedRunsToItsEndFirst) {
+  // Page 2 takes its time; every page holds one hit named after its number.
+  LoopbackHttpServer slow_page_2([](const RecordedRequest& request, ServerConnection& connection) {
+    std::string target = request.request_line();
+    target = target.substr(0, target.rfind(' '));
+    const std::string number = target.substr(target.rfind('/', target.size() - 2) + 1, 1);
+    if (number == "2") connection.pause(1s);
+    connection.send(http_response(
+        200, {}, "<li><a href=\"/d/" + number + "/\">page " + number + "</a></li><li>\n"));
+  });
+  point_search_site_at(slow_page_2.base_address());
+  open_window_and_wait_for_first_page();
+  start_recording_statuses();
+
+  // Page 3 is asked for while page 2 is still on its way: it replaces the list and waits its
+  // second, then page 2 is added after it.
+  QTimer::singleShot(300, [] { click("按钮3"); });
+  click("按钮2");
+  EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"page 3", "/d/3/"}, {"page 2", "/d/2/"}}));
+  EXPECT_EQ(current_page, 3);
+  EXPECT_EQ(recorded_statuses(), gbk_texts({listed, "现正为第（3）页", listed, "现正为第（3）页"}));
+}
+
+TEST_F(WindowEvents, ThePageIndicatorNamesOnlyAPageThatCame) {
+  // A site whose page 3 cannot be fetched; every other page holds one hit.
+  LoopbackHttpServer site_without_page_3(
+      [](const RecordedRequest& request, ServerConnection& connection) {
+        if (request.request_line().find("/3/ ") != std::string::npos) {
+          connection.reset_after_reply();
+          return;
+        }
+        connection.send(http_response(200, {}, "<li><a href=\"/d/1/\">hit</a></li><li>\n"));
+      });
+  point_search_site_at(site_without_page_3.base_address());
+  open_window_and_wait_for_first_page();
+
+  struct Case {
+    const char* name;
+    int last_page;      // before the clicks
+    const char* outer;  // the button clicked first
+    const char* inner;  // the button clicked inside the first page's wait
+    std::vector<Text> statuses;
+  };
+  const Case cases[] = {
+      {"a failed page inside a fetched page's wait", 1, "按钮2", "按钮3",
+       gbk_texts({listed, "获取失败，请稍后重试"})},
+      {"a fetched page inside a failed page's wait", 2, "按钮3", "按钮2",
+       gbk_texts({"获取失败，请稍后重试", listed, "现正为第（4）页"})},
+  };
+  for (const Case& one : cases) {
+    current_page = one.last_page;
+    start_recording_statuses();
+    QTimer::singleShot(300, [&] { click(one.inner); });
+    click(one.outer);
+    EXPECT_EQ(recorded_statuses(), one.statuses) << one.name;
+    EXPECT_EQ(current_page, one.last_page + 2) << one.name;
+  }
+}
+
+// The demo site's dripping keyword, whose result pages send a byte a second until the request's
+// time limit, lowered here, ends them.
+class DrippingPage : public WindowEvents {
+ protected:
+  void SetUp() override {
+    WindowEvents::SetUp();
+    saved_limits = http_transport_limits();
+    HttpTransportLimits lowered = saved_limits;
+    lowered.receive_timeout = 2s;
+    lowered.request_timeout = 3s;
+    set_http_transport_limits(lowered);
+  }
+  void TearDown() override {
+    WindowEvents::TearDown();
+    set_http_transport_limits(saved_limits);
+  }
+
+  void ask_for_the_dripping_keyword() {
+    open_window_and_wait_for_first_page();
+    set_control_text("编辑框1"_gbk, gbk("滴漏"));
+    start_recording_statuses();
+  }
+
+  HttpTransportLimits saved_limits;
+};
+
+TEST_F(DrippingPage, APagingClickLeavesTheWindowAnsweringWhileThePageComes) {
+  ask_for_the_dripping_keyword();
+  const std::chrono::milliseconds unanswered = longest_unanswered_time([] { click("按钮2"); });
+  RecordProperty("longest_unanswered_ms", static_cast<int>(unanswered.count()));
+  EXPECT_LT(unanswered, 500ms);
+  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取失败，请稍后重试"}));
+  EXPECT_EQ(listed_rows(), pages(address, {1}));
+  EXPECT_EQ(current_page, 2);
+}
+
+TEST_F(DrippingPage, EscWhileThePageComesClosesTheWindowAndEndsTheClick) {
+  ask_for_the_dripping_keyword();
+  QWidget* window = main_window_widget();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  std::chrono::steady_clock::time_point escape_pressed;
+  std::vector<Text> statuses_when_pressed = gbk_texts({"Esc never pressed"});
+  QTimer::singleShot(500, [&] {
+    statuses_when_pressed = recorded_statuses();
+    escape_pressed = std::chrono::steady_clock::now();
+    QTest::keyClick(control<QPushButton>("按钮2"), Qt::Key_Escape);
+  });
+  click("按钮2");
+  const auto click_ended = std::chrono::steady_clock::now();
+  // Esc was taken while the page was still coming, and nothing was written after it.
+  EXPECT_TRUE(statuses_when_pressed.empty());
+  EXPECT_TRUE(recorded_statuses().empty());
+  EXPECT_EQ(main_window_widget(), nullptr);
+  EXPECT_LT(click_ended - escape_pressed, 1s);
+}
+
 TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
   open_window_and_wait_for_first_page();
   click("按钮2");
@@ -233,16 +351,48 @@ TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
   open_window_and_wait_for_first_page();
   set_cell_text("超级列表框1"_gbk, 2, 1, Text());
   double_click_row(2);
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 4; }));
   EXPECT_EQ(selected_link_copy(), Text());
-  EXPECT_EQ(recorded_statuses().back(), gbk("解析失败，未找到磁力链接"));
+  EXPECT_EQ(recorded_statuses().back(), gbk("获取失败，请稍后重试"));
   EXPECT_TRUE(recorded_opened_urls().empty());
 }
 
-TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddress) {
+// An opener that holds on until the test lets it go, as a slow desktop opener would.
+struct HeldOpener {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string handed;
+  bool let_go = false;
+  bool held_to_its_limit = false;
+};
+HeldOpener& held_opener() {
+  static HeldOpener& opener = *new HeldOpener;
+  return opener;
+}
+OpenOutcome hold_opener(const std::string& utf8_text) {
+  HeldOpener& opener = held_opener();
+  std::unique_lock lock(opener.mutex);
+  opener.handed = utf8_text;
+  opener.held_to_its_limit = !opener.changed.wait_for(lock, 10s, [&] { return opener.let_go; });
+  return OpenOutcome::opened;
+}
+
+TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddressWithoutWaitingForTheOpener) {
   open_window_and_wait_for_first_page();
+  url_launcher = hold_opener;
   press("透明标签4");
-  EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{gbk_to_utf8(publisher_address)});
+  {
+    std::lock_guard lock(held_opener().mutex);
+    held_opener().let_go = true;
+  }
+  held_opener().changed.notify_all();
+  ASSERT_TRUE(dispatch_until([] {
+    std::lock_guard lock(held_opener().mutex);
+    return !held_opener().handed.empty();
+  }));
+  std::lock_guard lock(held_opener().mutex);
+  EXPECT_EQ(held_opener().handed, gbk_to_utf8(publisher_address));
+  EXPECT_FALSE(held_opener().held_to_its_limit) << "the label's press waited for the opener";
 }
 
 TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
@@ -275,8 +425,9 @@ TEST_F(WindowEvents, WithTheSiteStoppedEverySearchSaysItFailed) {
   open_window_and_wait_for_first_page();
   click("按钮3");
   EXPECT_TRUE(listed_rows().empty());
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取失败", "获取失败，请稍后重试",
-                                            "获取失败，请稍后重试", "现正为第（2）页"}));
+  EXPECT_EQ(current_page, 2);
+  EXPECT_EQ(recorded_statuses(),
+            gbk_texts({"获取失败", "获取失败，请稍后重试", "获取失败，请稍后重试"}));
 }
 
 TEST_F(WindowEvents, HostilePagesLeaveTheWindowResponding) {

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -133,23 +132,28 @@ std::vector<ListedRow> first_page_rows(const std::string& base) {
   return {{"第一个", base + "/d/1/"}, {"第二个", base + "/d/2/"}};
 }
 
-// What the tool shows when the hostile page gave it nothing usable.
-Outcome nothing_usable(Target target, const std::string& base) {
+// What the tool shows when the hostile page could not be fetched.
+Outcome nothing_fetched(Target target, const std::string& base) {
   switch (target) {
     case Target::first_page:
       return {{"获取失败", "获取失败，请稍后重试"}, {}, {}};
     case Target::paging:
-      return {{"获取失败，请稍后重试", "现正为第（2）页"}, first_page_rows(base), {}};
+      return {{"获取失败，请稍后重试"}, first_page_rows(base), {}};
     case Target::detail_page:
-      return {{"开始解析..", "开始解析...", "开始解析.", "解析失败，未找到磁力链接"},
-              first_page_rows(base),
-              {}};
+      return {{"开始解析..", "获取失败，请稍后重试"}, first_page_rows(base), {}};
   }
   return {};
 }
 
 std::function<Outcome(const std::string&)> fails(Target target) {
-  return [target](const std::string& base) { return nothing_usable(target, base); };
+  return [target](const std::string& base) { return nothing_fetched(target, base); };
+}
+
+// A detail page that came whole but holds no magnet link where the link belongs.
+Outcome no_magnet_link(const std::string& base) {
+  return {{"开始解析..", "开始解析...", "开始解析.", "解析失败，未找到磁力链接"},
+          first_page_rows(base),
+          {}};
 }
 
 std::function<Responder(const std::string&)> always(Responder responder) {
@@ -194,7 +198,7 @@ const std::vector<Case>& cases() {
     list.push_back(
         {"UnfinishedAnchorsLine", Target::detail_page,
          [](const std::string& base) { return page_answer(unfinished_anchors_page(base)); },
-         fails(Target::detail_page)});
+         no_magnet_link});
 
     // Bytes that are no UTF-8 become "?" and the rest of the page stays usable.
     list.push_back({"InvalidUtf8", Target::first_page,
@@ -229,7 +233,7 @@ const std::vector<Case>& cases() {
          }});
     list.push_back({"NulBytes", Target::detail_page,
                     always(page_answer(std::string("<html>\0", 7) + detail_page(magnet))),
-                    fails(Target::detail_page)});
+                    no_magnet_link});
 
     // Only a magnet link is handed to the opener.
     const std::pair<const char*, const char*> other_links[] = {
@@ -241,8 +245,8 @@ const std::vector<Case>& cases() {
         {"ShareAddress", "smb://host/share"},
     };
     for (const auto& [name, link] : other_links) {
-      list.push_back({name, Target::detail_page, always(page_answer(detail_page(link))),
-                      fails(Target::detail_page)});
+      list.push_back(
+          {name, Target::detail_page, always(page_answer(detail_page(link))), no_magnet_link});
     }
     return list;
   }();
@@ -352,20 +356,18 @@ TEST_P(HostileSite, TheWindowKeepsAnsweringAndReportsWhatCame) {
     ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 2; }));
     start_recording_statuses();
     if (one.target == Target::paging) {
-      // The page is fetched on the window's thread: it answers again once the request has ended
-      // (at the latest at its time limit) and the page indicator's second has passed.
-      Clock::time_point clicked = Clock::now();
-      qobject_cast<QPushButton*>(control_object("按钮2"_gbk))->click();
-      EXPECT_LT(Clock::now() - clicked, request_time_limit + 1s + 5s);
-      bool answered = false;
-      QTimer::singleShot(0, [&] { answered = true; });
-      EXPECT_TRUE(dispatch_until([&] { return answered; }, 500ms));
+      // The click returns once the page has come or failed and its second has passed; the window
+      // answers all the while.
+      EXPECT_LT(longest_unanswered_time(
+                    [] { qobject_cast<QPushButton*>(control_object("按钮2"_gbk))->click(); }),
+                500ms);
     } else {
       auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
       QPoint centre = list->visualRect(list->model()->index(0, 0)).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
-      Turns turns = dispatch_timing_turns([] { return recorded_statuses().size() == 4; });
+      Turns turns = dispatch_timing_turns(
+          [&] { return recorded_statuses().size() == expected.statuses.size(); });
       EXPECT_TRUE(turns.done);
       EXPECT_LT(turns.longest_gap, 500ms);
     }

@@ -82,7 +82,7 @@ void drive_the_tool() {
     limits.trusted_certificates_file = certificates;
     set_http_transport_limits(limits);
   }
-  url_launcher = [](const std::string&) {};
+  url_launcher = [](const std::string&) { return OpenOutcome::opened; };
   if (setting("FENLOWE_STRESS_RESOLVE") == 1) {
     resolve_then_close();
   } else {

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gui_qt.h"
@@ -162,8 +168,66 @@ TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
   EXPECT_EQ(list()->rowCount(), 50);
 }
 
+TEST_F(GuiControls, TheClipboardTakesGbkTextFromTheWindowsThreadOrAWorker) {
+  copy_to_clipboard("magnet:?xt=urn:btih:0123&dn=演示资源"_gbk);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("magnet:?xt=urn:btih:0123&dn=演示资源"));
+  WindowWorker worker("clipboard writer", [] { copy_to_clipboard("未能打开"_gbk); });
+  ASSERT_TRUE(worker.finished_within(10s));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("未能打开"));
+}
+
+TEST_F(GuiControls, WorkRunsOnAThreadOfItsOwnWhileTheWindowKeepsAnswering) {
+  // The work ends only once the window's thread has answered a timer that fires meanwhile.
+  std::promise<void> answered;
+  QTimer::singleShot(50, main_window_widget(), [&] { answered.set_value(); });
+  std::future<void> answer = answered.get_future();
+  bool answered_in_time = false;
+  bool ran_on_window_thread = true;
+  EXPECT_TRUE(run_while_dispatching_events([&] {
+    ran_on_window_thread = on_window_thread();
+    answered_in_time = answer.wait_for(10s) == std::future_status::ready;
+  }));
+  EXPECT_FALSE(ran_on_window_thread);
+  EXPECT_TRUE(answered_in_time);
+
+  // A worker's work runs where it is asked for.
+  std::atomic<bool> ran_where_asked = false;
+  WindowWorker worker("work asked for on a worker", [&ran_where_asked] {
+    std::thread::id ran_on;
+    const bool returned =
+        run_while_dispatching_events([&] { ran_on = std::this_thread::get_id(); });
+    ran_where_asked = returned && ran_on == std::this_thread::get_id();
+  });
+  ASSERT_TRUE(worker.finished_within(10s));
+  EXPECT_TRUE(ran_where_asked);
+}
+
+TEST_F(GuiControls, ClosingTheWindowEndsTheWaitForWorkStillRunning) {
+  // The work owns what it touches: it goes on after the wait is over.
+  auto release = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> work_finished = finished->get_future();
+  QTimer::singleShot(100, main_window_widget(), &QWidget::close);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(run_while_dispatching_events([released = release->get_future().share(), finished] {
+    released.wait_for(20s);
+    finished->set_value();
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(work_finished.wait_for(0s), std::future_status::timeout);
+  release->set_value();
+  EXPECT_EQ(work_finished.wait_for(10s), std::future_status::ready);
+
+  // Once the window has closed, no work is started.
+  bool ran = false;
+  EXPECT_FALSE(run_while_dispatching_events([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
   set_control_text(sample_label, "旧"_gbk);
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
   main_window_widget()->close();
   auto after_close = [] {
     set_control_text(sample_label, "新"_gbk);
@@ -173,10 +237,12 @@ TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
     EXPECT_EQ(selected_row(sample_list), -1);
     delete_all_rows(sample_list);
     set_control_text_colour(sample_label, 255);
+    copy_to_clipboard("新"_gbk);
   };
   after_close();
   WindowWorker worker("caller after the close", after_close);
   EXPECT_TRUE(worker.finished_within(5s));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
   const auto start = std::chrono::steady_clock::now();
   wait_dispatching_events(3000);

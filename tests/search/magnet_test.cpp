@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/url_opener.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
 #include "tests/support/loopback_http_server.h"
@@ -99,17 +106,93 @@ TEST_F(MagnetResolution, OpensTheMagnetLinkOfADemoSiteHit) {
   stop_site(site);
 }
 
-TEST_F(MagnetResolution, NoLinkNoSiteOrNoPageOpensNothing) {
-  const std::string addresses[] = {
-      "",
-      "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/",
+TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedAsSuchAndOpensNothing) {
+  // Half of a detail page that holds a whole magnet link, then a broken connection.
+  const std::string page = opening + magnet + closing + std::string(4096, ' ');
+  LoopbackHttpServer cut_short([&](const RecordedRequest&, ServerConnection& connection) {
+    connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                    "\r\n\r\n" + page.substr(0, page.size() / 2));
+    connection.reset_after_reply();
+  });
+  const std::pair<const char*, std::string> addresses[] = {
+      {"no link", ""},
+      {"no site", "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/"},
+      {"a page cut short", cut_short.base_address() + "/d/1/"},
   };
-  for (const std::string& address : addresses) {
+  for (const auto& [name, address] : addresses) {
     start_recording_statuses();
     store_selected_link(address);
     run_on_worker(resolve_magnet);
-    EXPECT_TRUE(recorded_opened_urls().empty()) << address;
-    EXPECT_EQ(recorded_statuses(), failed_statuses()) << address;
+    EXPECT_TRUE(recorded_opened_urls().empty()) << name;
+    EXPECT_EQ(recorded_statuses(),
+              (std::vector<Text>{utf8_to_gbk("开始解析.."), utf8_to_gbk("获取失败，请稍后重试")}))
+        << name;
+  }
+}
+
+// The desktop's opener, as a script put first on PATH in a folder of the test's own.
+class OpenerOnPath : public MagnetResolution {
+ protected:
+  void SetUp() override {
+    MagnetResolution::SetUp();
+    char pattern[] = "/tmp/magnet_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    setenv("PATH", directory.c_str(), 1);
+    url_launcher = launch_desktop_opener;
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path.c_str(), 1);
+    std::filesystem::remove_all(directory);
+    MagnetResolution::TearDown();
+  }
+
+  // An opener that writes its argument down and then runs `rest`; none when `rest` is null.
+  void put_opener(const char* rest) {
+    std::filesystem::path opener = directory / "xdg-open";
+    std::filesystem::remove(opener);
+    std::filesystem::remove(directory / "opened");
+    if (rest == nullptr) return;
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (directory / "opened").string()
+                          << "'\n"
+                          << rest << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  }
+  std::string opened() const {
+    std::ifstream file(directory / "opened");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  std::filesystem::path directory;
+  std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+};
+
+TEST_F(OpenerOnPath, TheStatusSaysWhatTheOpenerDidAndAFailedOneLeavesTheLinkOnTheClipboard) {
+  LoopbackHttpServer server(answer_with(http_response(200, {}, opening + magnet + closing)));
+  const std::string clipboard_before = "copied before";
+  struct Case {
+    const char* name;
+    const char* opener;  // null: there is none
+    const char* status;
+    std::string clipboard;  // UTF-8
+  };
+  const Case cases[] = {
+      {"an opener that ends with status 0", "exit 0", "解析完毕，已经打开磁力链接",
+       clipboard_before},
+      {"an opener that ends with status 3", "exit 3", "未能打开磁力链接，已复制到剪贴板", magnet},
+      {"no opener", nullptr, "未能打开磁力链接，已复制到剪贴板", magnet},
+      {"an opener still running after the wait", "exec /bin/sleep 5 >/dev/null 2>&1",
+       "解析完毕，已交给默认程序打开", clipboard_before},
+  };
+  for (const Case& one : cases) {
+    put_opener(one.opener);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(clipboard_before));
+    start_recording_statuses();
+    store_selected_link(server.base_address() + "/d/1/");
+    run_on_worker(resolve_magnet);
+    EXPECT_EQ(recorded_statuses(), statuses(one.status)) << one.name;
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), one.clipboard) << one.name;
+    EXPECT_EQ(opened(), one.opener != nullptr ? magnet : "") << one.name;
   }
 }
 

@@ -210,13 +210,15 @@ TEST_F(ResultSearch, APageThatCannotBeFetchedIsReportedAsSuch) {
   search_page(4, true);
   EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"kept"_gbk, ""}}));
   EXPECT_EQ(current_page, 4);
+  // The failure outlasts the page's wait: no page indicator follows a page that did not come.
+  EXPECT_EQ(control_text("透明标签1"_gbk), utf8_to_gbk("获取失败，请稍后重试"));
 
   run_on_worker(list_first_page);
   EXPECT_TRUE(listed_rows().empty());
   EXPECT_EQ(current_page, 1);
 
-  EXPECT_EQ(recorded_statuses(), statuses({"获取失败，请稍后重试", "现正为第（4）页", "获取失败",
-                                           "获取失败，请稍后重试"}));
+  EXPECT_EQ(recorded_statuses(),
+            statuses({"获取失败，请稍后重试", "获取失败", "获取失败，请稍后重试"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/support/tool_test_support.h"
 
 #include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -32,9 +34,10 @@ void record_status(const Text& control, const Text& text) {
   recordings().statuses.push_back(text);
 }
 
-void record_opened_url(const std::string& utf8_text) {
+OpenOutcome record_opened_url(const std::string& utf8_text) {
   std::lock_guard lock(recordings().guard);
   recordings().opened_urls.push_back(utf8_text);
+  return OpenOutcome::opened;
 }
 
 }  // namespace
@@ -106,6 +109,24 @@ void run_on_worker(void (*routine)()) {
   });
   dispatch_until([&] { return finished.load(); }, std::chrono::minutes(5));
   worker.join();
+}
+
+std::chrono::milliseconds longest_unanswered_time(const std::function<void()>& action) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last_turn = Clock::now();
+  Clock::duration longest{};
+  auto note_turn = [&] {
+    const Clock::time_point now = Clock::now();
+    longest = std::max(longest, now - last_turn);
+    last_turn = now;
+  };
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticks, &QTimer::timeout, note_turn);
+  ticks.start(10);
+  action();
+  note_turn();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
 }
 
 std::string site_address(const RunningSite& site) {

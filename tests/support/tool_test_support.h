@@ -20,7 +20,8 @@ void point_search_site_at(const std::string& base);
 void start_recording_statuses();
 std::vector<Text> recorded_statuses();
 
-// What the URL opener was handed (UTF-8) since the recording started; nothing is started.
+// What the URL opener was handed (UTF-8) since the recording started; nothing is started, and
+// each one counts as opened.
 void start_recording_opened_urls();
 std::vector<std::string> recorded_opened_urls();
 
@@ -42,6 +43,11 @@ bool dispatch_until(const std::function<bool()>& done,
 // Runs `routine` on a thread of its own while the window's events keep flowing, and answers
 // once it has returned.
 void run_on_worker(void (*routine)());
+
+// Runs `action` on the window's thread and answers the longest time its events went unanswered
+// meanwhile, as a timer that ticks every 10 ms there sees it: what a user would have seen as a
+// frozen window.
+std::chrono::milliseconds longest_unanswered_time(const std::function<void()>& action);
 
 // "http://127.0.0.1:PORT" of a running demo site.
 std::string site_address(const RunningSite& site);
