@@ -1,7 +1,12 @@
 # The two set-up commands: `make run` builds and runs the tool, `make test` builds and runs every
 # test. Both first install whatever Debian packages are missing.
 
-GENERATOR := -G Ninja
+# A fresh clone on a machine that has built the project before takes its objects from the
+# compiler cache: paths below the checkout are hashed relative to it.
+COMPILER_CACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+CONFIGURE := -G Ninja $(COMPILER_CACHE)
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
@@ -20,7 +25,7 @@ deps:
 	bash scripts/install-deps
 
 build: deps
-	cmake -S . -B $(RELEASE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(RELEASE_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) --target fenlowe fenlowe-demo-site packaged_documents
 
 # Starts the bundled demo site in the background, runs the tool against it, and stops the site
@@ -34,11 +39,11 @@ run: build
 # used as a person would, on a virtual X display, and last the Debian package is built from the
 # release tree and checked by lintian.
 test: deps
-	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
+	cmake -S . -B $(TSAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
 	cmake --build $(TSAN_DIR)
 	cd $(TSAN_DIR) && ctest -L threads -j2
 	$(MAKE) --no-print-directory fuzz
-	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && ctest -j2
 	bash tests/app/use-the-installed-tool $(ASAN_DIR)
@@ -47,7 +52,7 @@ test: deps
 # The fuzz targets, built with clang and libFuzzer apart from the other builds, each run
 # FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600).
 fuzz: deps
-	cmake -S fuzz -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++
+	cmake -S fuzz -B $(FUZZ_DIR) $(CONFIGURE) -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR)
 	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
 
