@@ -34,11 +34,13 @@ run: build
 # used as a person would, on a virtual X display, and last the Debian package is built from the
 # release tree and checked by lintian.
 test: deps
-	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
+	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON \
+		-DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(TSAN_DIR)
 	cd $(TSAN_DIR) && ctest -L threads -j2
 	$(MAKE) --no-print-directory fuzz
-	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined \
+		-DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && ctest -j2
 	bash tests/app/use-the-installed-tool $(ASAN_DIR)
@@ -47,7 +49,7 @@ test: deps
 # The fuzz targets, built with clang and libFuzzer apart from the other builds, each run
 # FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600).
 fuzz: deps
-	cmake -S fuzz -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++
+	cmake -S fuzz -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(FUZZ_DIR)
 	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
 
