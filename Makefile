@@ -14,7 +14,7 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/thread-suppressions
 export CTEST_OUTPUT_ON_FAILURE := 1
 
-.PHONY: run test deps build fuzz screenshot package package-check install performance-report
+.PHONY: run test deps build fuzz tidy screenshot package package-check install performance-report
 
 deps:
 	bash scripts/install-deps
@@ -42,6 +42,7 @@ test: deps
 	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined \
 		-DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(ASAN_DIR)
+	$(MAKE) --no-print-directory tidy
 	cd $(ASAN_DIR) && ctest -j2
 	bash tests/app/use-the-installed-tool $(ASAN_DIR)
 	$(MAKE) --no-print-directory package-check
@@ -52,6 +53,14 @@ fuzz: deps
 	cmake -S fuzz -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(FUZZ_DIR)
 	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# clang-tidy with the checks of .clang-tidy over the project's own sources (not the tests, fuzz
+# targets or benchmarks), read from the ASan tree's compile database: build that tree first. Any
+# finding fails. clang does not know every warning option GCC is given, hence the extra argument.
+# About a minute and a half on two cores.
+tidy: deps
+	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
+		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
 
 # A picture of the tool's window on a virtual display, written to docs/screenshot.png.
 screenshot: deps

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 #include "app/events.h"
 #include "app/publisher.h"
 #include "platform/gui_window.h"
@@ -16,7 +18,7 @@ ControlLayout label(const Text& name, int left, int top, int width, int height, 
   ControlLayout control = placed_control(ControlKind::label, name, left, top, width, height, text);
   control.text_colour = colour;
   control.alignment = alignment;
-  control.font = font;
+  control.font = std::move(font);
   control.on_event = on_pressed;
   return control;
 }
