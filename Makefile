@@ -19,7 +19,7 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/thread-suppressions
 export CTEST_OUTPUT_ON_FAILURE := 1
 
-.PHONY: run test deps build fuzz screenshot package package-check install performance-report
+.PHONY: run test deps build fuzz tidy screenshot package package-check install performance-report
 
 deps:
 	bash scripts/install-deps
@@ -39,12 +39,15 @@ run: build
 # used as a person would, on a virtual X display, and last the Debian package is built from the
 # release tree and checked by lintian.
 test: deps
-	cmake -S . -B $(TSAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON
+	cmake -S . -B $(TSAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=thread -DFENLOWE_WITH_GUI=ON \
+		-DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(TSAN_DIR)
 	cd $(TSAN_DIR) && ctest -L threads -j2
 	$(MAKE) --no-print-directory fuzz
-	cmake -S . -B $(ASAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_DIR) $(CONFIGURE) -DCMAKE_BUILD_TYPE=Debug -DFENLOWE_SANITIZE=address,undefined \
+		-DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(ASAN_DIR)
+	$(MAKE) --no-print-directory tidy
 	cd $(ASAN_DIR) && ctest -j2
 	bash tests/app/use-the-installed-tool $(ASAN_DIR)
 	$(MAKE) --no-print-directory package-check
@@ -52,9 +55,17 @@ test: deps
 # The fuzz targets, built with clang and libFuzzer apart from the other builds, each run
 # FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=600).
 fuzz: deps
-	cmake -S fuzz -B $(FUZZ_DIR) $(CONFIGURE) -DCMAKE_CXX_COMPILER=clang++
+	cmake -S fuzz -B $(FUZZ_DIR) $(CONFIGURE) -DCMAKE_CXX_COMPILER=clang++ -DFENLOWE_WARNINGS_AS_ERRORS=ON
 	cmake --build $(FUZZ_DIR)
 	bash fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# clang-tidy with the checks of .clang-tidy over the project's own sources (not the tests, fuzz
+# targets or benchmarks), read from the ASan tree's compile database: build that tree first. Any
+# finding fails. clang does not know every warning option GCC is given, hence the extra argument.
+# About a minute and a half on two cores.
+tidy: deps
+	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
+		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
 
 # A picture of the tool's window on a virtual display, written to docs/screenshot.png.
 screenshot: deps

@@ -6,19 +6,12 @@
 #include "platform/gui_controls.h"
 #include "platform/threads.h"
 #include "platform/url_opener.h"
+#include "search/control_names.h"
 #include "search/magnet.h"
 #include "search/result_search.h"
 #include "search/shared_state.h"
-#include "text/gbk_literal.h"
 
 namespace {
-
-const Text& hit_list() {
-  return "超级列表框1"_gbk;
-}
-const Text& advert_label() {
-  return "透明标签4"_gbk;
-}
 
 // The window's own pseudo-random source: the same sequence of colours in every run. Only the
 // colour tick draws from it, on the window's thread.

@@ -13,14 +13,14 @@
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
 #include "platform/program_end.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
-#include "text/gbk_literal.h"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = apply_command_line(argc, argv)) return *status;
   register_exit_routine(release_shared_state);
   create_main_window();
-  auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+  auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
   if (list == nullptr) return 1;
   QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [] {
     auto now = std::chrono::system_clock::now().time_since_epoch();

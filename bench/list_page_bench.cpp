@@ -12,10 +12,10 @@
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
+#include "search/control_names.h"
 #include "search/result_search.h"
 #include "search/site_base.h"
 #include "tests/search/search_window.h"
-#include "text/gbk_literal.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void list_thousand_hit_page(benchmark::State& state) {
   RunningSite site = start_site(0, 1000);
   set_search_site_base("http://127.0.0.1:" + std::to_string(site.port));
   open_search_window();
-  auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+  auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
   for (auto _ : state) {
     std::atomic<bool> finished = false;
     std::thread worker([&] {

@@ -15,9 +15,13 @@ else()
   add_link_options(LINKER:-z,relro,-z,now)
 endif()
 
-# Warnings are errors on the project's own code only, never on the libraries it includes.
+# Warnings, and errors when FENLOWE_WARNINGS_AS_ERRORS is on, concern the project's own code only,
+# never the libraries it includes.
 function(fenlowe_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(FENLOWE_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12, optimising, reports overlapping copies inside libstdc++'s own string concatenation
   # that cannot happen; the release build must not fail on them.
   target_compile_options(${target} PRIVATE

@@ -154,7 +154,7 @@ void deliver(const SitePage& page, const httplib::Request& request, int port,
     case Delivery::endless: {
       // Large pieces keep the chunk framing and the calls few.
       std::string piece = page.body;
-      while (!piece.empty() && piece.size() < 64 * 1024) piece += piece;
+      while (!piece.empty() && piece.size() < std::size_t{64} * 1024) piece += piece;
       response.set_chunked_content_provider(
           page.content_type,
           [piece, stop](std::size_t, httplib::DataSink& sink) {

@@ -80,7 +80,7 @@ struct ByteClasses {
 static_assert(std::endian::native == std::endian::little);
 ByteClasses classify(const char* bytes) {
   ByteClasses classes;
-  for (int k = 0; k < 8; ++k) {
+  for (std::size_t k = 0; k < 8; ++k) {
     std::uint64_t word;
     std::memcpy(&word, bytes + 8 * k, sizeof word);
     const std::uint64_t below_ff = nonzero_bytes(~word);

@@ -76,7 +76,7 @@ void run_on_window_thread(std::function<void()> operation) {
     operation();
     return;
   }
-  auto pending = std::make_shared<PendingOperation>(std::move(operation));
+  auto pending = std::make_shared<PendingOperation>(PendingOperation{std::move(operation)});
   the_gate.pending.push_back(pending);
   QMetaObject::invokeMethod(the_gate.window_context, &run_pending_operations, Qt::QueuedConnection);
   the_gate.finished.wait(lock, [&] { return pending->finished; });

@@ -1,5 +1,6 @@
 #pragma once
-// The operations on the main window's controls, by control name (a GBK Text such as "编辑框1").
+// The operations on the main window's controls, by control name (a GBK Text, those of
+// search/control_names.h).
 //
 // Any thread may call them. On the window's thread they act at once; from another thread each one
 // is carried to the window's thread and has taken effect, in the order issued, before it returns.

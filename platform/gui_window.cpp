@@ -138,7 +138,7 @@ void ensure_application() {
 }
 
 QString mapped_family(const Text& family) {
-  const QString name = qt_text(family);
+  QString name = qt_text(family);
   if (name == u"宋体") return QStringLiteral("Noto Serif CJK SC");
   if (name == u"黑体" || name == u"微软雅黑") return QStringLiteral("Noto Sans CJK SC");
   return name;

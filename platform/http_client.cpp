@@ -76,7 +76,7 @@ RequestHandle::~RequestHandle() {
 }
 
 // Body bytes that arrived and wait for the reads; beyond this libcurl holds the transfer.
-constexpr std::size_t pending_body_limit = 64 * 1024;
+constexpr std::size_t pending_body_limit = std::size_t{64} * 1024;
 
 std::mutex limits_mutex;
 HttpTransportLimits current_limits;

@@ -110,7 +110,7 @@ struct HttpTransportLimits {
   // drips its answer would otherwise hold its caller for ever.
   std::chrono::milliseconds request_timeout{120'000};
   // Reading stops after this many body bytes; what was read so far is the body.
-  std::size_t max_body_bytes = 64 * 1024 * 1024;
+  std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
   // Certificates trusted in place of the system's store; empty means the system's store.
   std::string trusted_certificates_file;
 };

@@ -27,8 +27,8 @@ struct JitStackRelease {
 using Code = std::unique_ptr<pcre2_code, CodeRelease>;
 using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextRelease>;
 
-constexpr PCRE2_SIZE jit_stack_start = 32 * 1024;
-constexpr PCRE2_SIZE jit_stack_most = 1024 * 1024;
+constexpr PCRE2_SIZE jit_stack_start = PCRE2_SIZE{32} * 1024;
+constexpr PCRE2_SIZE jit_stack_most = PCRE2_SIZE{1024} * 1024;
 
 // Unicode case folding in PCRE2 comes with Unicode classes for \w, \d, \s, \b and the POSIX
 // classes, where the platform engine keeps those to ASCII; so letters beyond ASCII fold only in
@@ -353,7 +353,7 @@ std::optional<Substitution> substitution(std::u16string_view replacement, std::s
   if (first < 0) return std::nullopt;
   const int second = digit(at + 1);
   if (second >= 0) {
-    const std::size_t two_digit_group = static_cast<std::size_t>(first * 10 + second);
+    const std::size_t two_digit_group = static_cast<std::size_t>(first) * 10 + static_cast<std::size_t>(second);
     if (two_digit_group >= 1 && two_digit_group <= group_count) {
       return Substitution{span_text(subject, ovector, two_digit_group), 2};
     }

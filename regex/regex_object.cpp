@@ -102,7 +102,7 @@ int RegexObject::match_count() {
 
 Text RegexObject::match_text(int match_number, int* position) {
   const ObjectRef match = match_item(match_number);
-  const Text text = string_to_gbk(get_property(match, u"Value"));
+  Text text = string_to_gbk(get_property(match, u"Value"));
   if (position) *position = position_in_subject(text, match);
   return text;
 }
@@ -110,7 +110,7 @@ Text RegexObject::match_text(int match_number, int* position) {
 Text RegexObject::submatch_text(int match_number, int submatch_number, int* position) {
   const ObjectRef match = match_item(match_number);
   const ObjectRef groups = object_of(get_property(match, u"SubMatches"));
-  const Text text = string_to_ansi(item(groups, submatch_number));
+  Text text = string_to_ansi(item(groups, submatch_number));
   if (position) *position = position_in_subject(text, match);
   return text;
 }

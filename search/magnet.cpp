@@ -2,6 +2,7 @@
 
 #include "platform/gui_controls.h"
 #include "platform/url_opener.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "text/gbk_literal.h"
 #include "text/text_between.h"
@@ -17,10 +18,6 @@ const Text& magnet_start_marker() {
 }
 const Text& magnet_end_marker() {
   return "\">磁力链接</a>"_gbk;
-}
-
-const Text& status_label() {
-  return "透明标签1"_gbk;
 }
 
 // Only a magnet link is handed on: whatever else a remote page holds between the markers is not

@@ -6,6 +6,7 @@
 
 #include "platform/gui_controls.h"
 #include "regex/regex_object.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "search/site_base.h"
 #include "text/gbk_literal.h"
@@ -17,16 +18,6 @@ namespace {
 // One hit: an anchor followed at once by the next list item, all on one line.
 const Text& result_item_pattern() {
   return "<a href=\"(.*?)\">(.*?)</a></li><li>"_gbk;
-}
-
-const Text& keyword_box() {
-  return "编辑框1"_gbk;
-}
-const Text& hit_list() {
-  return "超级列表框1"_gbk;
-}
-const Text& status_label() {
-  return "透明标签1"_gbk;
 }
 
 Text result_page_address(int page_number) {

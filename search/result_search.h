@@ -1,7 +1,7 @@
 #pragma once
-// Fetching the search site's result pages for the keyword of 编辑框1 and listing their hits in
-// 超级列表框1, one row per hit: the title in column 0, the detail page's address in column 1.
-// Progress goes to the status label 透明标签1.
+// Fetching the search site's result pages for the keyword of keyword_box() and listing their hits
+// in hit_list(), one row per hit: the title in column 0, the detail page's address in column 1.
+// Progress goes to status_label().
 
 // Page 1, into an emptied list; sets current_page to 1. Runs on a worker thread.
 void search_first_page();

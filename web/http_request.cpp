@@ -29,15 +29,16 @@ HINTERNET open_service(const Text& agent, const Text& proxy, bool secure) {
 // A large body is written once from front to back. Taking its memory at once, on huge pages
 // where it can, saves the page fault per 4 KiB that is most of the time a page of many MiB costs.
 void prepare_memory(void* data, std::size_t size) {
-  constexpr std::uintptr_t huge_page = 2 * 1024 * 1024;
+  constexpr std::uintptr_t huge_page = std::uintptr_t{2} * 1024 * 1024;
   constexpr std::uintptr_t page = 4096;
+  auto* bytes = static_cast<char*>(data);
   auto start = reinterpret_cast<std::uintptr_t>(data);
   std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
   std::uintptr_t last = (start + size) & ~(huge_page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (last > first) madvise(bytes + (first - start), last - first, MADV_HUGEPAGE);
   std::uintptr_t page_start = start & ~(page - 1);
   std::uintptr_t page_end = (start + size + page - 1) & ~(page - 1);
-  madvise(reinterpret_cast<void*>(page_start), page_end - page_start, MADV_POPULATE_WRITE);
+  madvise(bytes - (start - page_start), page_end - page_start, MADV_POPULATE_WRITE);
 }
 
 // Room for the body the response declares, so that a large body is not copied as it grows.

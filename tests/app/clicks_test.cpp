@@ -14,6 +14,7 @@
 #include "demo-site/site_content.h"
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/list_places.h"
 #include "tests/support/tool_test_support.h"
@@ -25,10 +26,6 @@ namespace {
 
 const std::string du_zhan = "毒战";
 constexpr int hits_per_page = 3;
-
-const Text& hit_list_name() {
-  return "超级列表框1"_gbk;
-}
 
 // The magnet link on the detail page of hit `index` of the first page.
 std::string magnet_of_hit(int index) {
@@ -66,13 +63,13 @@ class Clicks : public testing::Test {
     click_quickly(label, {label->rect().center(), label->rect().center()});
   }
 
-  static QTableWidget* hit_list() {
-    return qobject_cast<QTableWidget*>(control_object(hit_list_name()));
+  static QTableWidget* hit_table() {
+    return qobject_cast<QTableWidget*>(control_object(hit_list()));
   }
 
   static void double_click(ListPlace first_press, ListPlace second_press) {
-    click_quickly(hit_list()->viewport(),
-                  {place_in(hit_list(), first_press), place_in(hit_list(), second_press)});
+    click_quickly(hit_table()->viewport(),
+                  {place_in(hit_table(), first_press), place_in(hit_table(), second_press)});
   }
 
   std::vector<ListedRow> pages(std::initializer_list<int> numbers) const {
@@ -91,15 +88,15 @@ class Clicks : public testing::Test {
 
 TEST_F(Clicks, TwoQuickPressesOnTheHintLabelAddTwoPages) {
   ASSERT_TRUE(window_opened_with_first_page());
-  press_twice_quickly("透明标签2"_gbk);
+  press_twice_quickly(hint_label());
   EXPECT_EQ(current_page, 3);
   EXPECT_EQ(listed_rows(), pages({1, 2, 3}));
-  EXPECT_EQ(control_text("透明标签1"_gbk), "现正为第（3）页"_gbk);
+  EXPECT_EQ(control_text(status_label()), "现正为第（3）页"_gbk);
 }
 
 TEST_F(Clicks, TwoQuickPressesOnThePublishersLabelOpenItsAddressTwice) {
   ASSERT_TRUE(window_opened_with_first_page());
-  press_twice_quickly("透明标签4"_gbk);
+  press_twice_quickly(advert_label());
   const std::string publisher = gbk_to_utf8(publisher_address);
   // The opener is started on a worker, so the window never waits for it.
   EXPECT_TRUE(
@@ -124,7 +121,7 @@ TEST_F(Clicks, ADoubleClickAcrossTwoRowsResolvesTheRowThatStaysSelected) {
     const std::size_t opened = recorded_opened_urls().size();
     const std::size_t statuses_once_resolved = recorded_statuses().size() + 4;
     double_click(one.first_press, one.second_press);
-    EXPECT_EQ(selected_row(hit_list_name()), one.resolved) << one.name;
+    EXPECT_EQ(selected_row(hit_list()), one.resolved) << one.name;
     ASSERT_TRUE(dispatch_until([&] {
       return recorded_statuses().size() == statuses_once_resolved;
     })) << one.name;
@@ -145,13 +142,13 @@ TEST_F(Clicks, ADoubleClickEndingInBlankSpaceResolvesNothingAndLeavesNoRowSelect
       {"right of the columns", ListPlace::last_column_right_edge, ListPlace::right_of_the_columns},
   };
   ASSERT_TRUE(window_opened_with_first_page());
-  ASSERT_EQ(hit_list()->rowCount(), hits_per_page);
+  ASSERT_EQ(hit_table()->rowCount(), hits_per_page);
   // The handler stores the row's link before its worker starts: a resolution shows here at once.
   store_selected_link("kept"_gbk);
   for (const Case& one : cases) {
-    ASSERT_FALSE(hit_list()->indexAt(place_in(hit_list(), one.second_press)).isValid());
+    ASSERT_FALSE(hit_table()->indexAt(place_in(hit_table(), one.second_press)).isValid());
     double_click(one.first_press, one.second_press);
-    EXPECT_EQ(selected_row(hit_list_name()), -1) << one.name;
+    EXPECT_EQ(selected_row(hit_list()), -1) << one.name;
     EXPECT_EQ(selected_link_copy(), "kept"_gbk) << one.name;
   }
   EXPECT_EQ(recorded_statuses().size(), 2u);

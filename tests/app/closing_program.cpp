@@ -17,9 +17,9 @@
 #include "app/start_up.h"
 #include "platform/gui_qt.h"
 #include "platform/program_end.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/tool_test_support.h"
-#include "text/gbk_literal.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void report_exit() {
 }
 
 int listed_rows() {
-  auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+  auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
   return list != nullptr ? list->rowCount() : 0;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
 #include "platform/url_opener.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
@@ -72,15 +73,15 @@ class WindowEvents : public testing::Test {
   }
 
   template <typename Widget>
-  static Widget* control(const char* name) {
-    return qobject_cast<Widget*>(control_object(gbk(name)));
+  static Widget* control(const Text& name) {
+    return qobject_cast<Widget*>(control_object(name));
   }
-  static void click(const char* button) { control<QPushButton>(button)->click(); }
-  static void press(const char* label) {
+  static void click(const Text& button) { control<QPushButton>(button)->click(); }
+  static void press(const Text& label) {
     QTest::mousePress(control<QLabel>(label), Qt::LeftButton);
   }
   static void double_click_row(int row) {
-    auto* list = control<QTableWidget>("超级列表框1");
+    auto* list = control<QTableWidget>(hit_list());
     QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
     // As the platform delivers it: a click, then the second press as a double-click.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
@@ -114,16 +115,16 @@ TEST_F(WindowEvents, TheFirstPageOfTheDefaultKeywordIsListedWithoutAnyAction) {
 TEST_F(WindowEvents, PagingAppendsReplacesAndTheHintLabelDoesWhatAppendingDoes) {
   open_window_and_wait_for_first_page();
 
-  click("按钮2");
+  click(append_button());
   EXPECT_EQ(listed_rows(), pages(address, {1, 2}));
   EXPECT_EQ(current_page, 2);
-  EXPECT_EQ(control_text("透明标签1"_gbk), gbk("现正为第（2）页"));
+  EXPECT_EQ(control_text(status_label()), gbk("现正为第（2）页"));
 
-  click("按钮3");
+  click(next_page_button());
   EXPECT_EQ(listed_rows(), pages(address, {3}));
   EXPECT_EQ(current_page, 3);
 
-  press("透明标签2");
+  press(hint_label());
   // Page 4 is past the last page of this keyword: nothing is added, and it counts all the same.
   ASSERT_EQ(result_page_count(du_zhan), 3);
   EXPECT_EQ(listed_rows(), pages(address, {3}));
@@ -132,7 +133,7 @@ TEST_F(WindowEvents, PagingAppendsReplacesAndTheHintLabelDoesWhatAppendingDoes) 
                                             "现正为第（3）页", listed, "现正为第（4）页"}));
 
   // A new search starts again at page 1.
-  click("按钮1");
+  click(search_button());
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 10; }));
   EXPECT_EQ(current_page, 1);
   EXPECT_EQ(listed_rows(), pages(address, {1}));
@@ -141,8 +142,8 @@ TEST_F(WindowEvents, PagingAppendsReplacesAndTheHintLabelDoesWhatAppendingDoes) 
 TEST_F(WindowEvents, APagingClickInsideAnotherPagesWaitCompletesFirst) {
   open_window_and_wait_for_first_page();
   // While page 2 waits its second, page 3 is asked for and listed in place of everything.
-  QTimer::singleShot(300, [] { click("按钮3"); });
-  click("按钮2");
+  QTimer::singleShot(300, [] { click(next_page_button()); });
+  click(append_button());
   EXPECT_EQ(listed_rows(), pages(address, {3}));
   EXPECT_EQ(current_page, 3);
   EXPECT_EQ(recorded_statuses(),
@@ -165,8 +166,8 @@ TEST_F(WindowEvents, APagingClickWhileAPageIsFetchedRunsToItsEndFirst) {
 
   // Page 3 is asked for while page 2 is still on its way: it replaces the list and waits its
   // second, then page 2 is added after it.
-  QTimer::singleShot(300, [] { click("按钮3"); });
-  click("按钮2");
+  QTimer::singleShot(300, [] { click(next_page_button()); });
+  click(append_button());
   EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"page 3", "/d/3/"}, {"page 2", "/d/2/"}}));
   EXPECT_EQ(current_page, 3);
   EXPECT_EQ(recorded_statuses(), gbk_texts({listed, "现正为第（3）页", listed, "现正为第（3）页"}));
@@ -188,14 +189,14 @@ TEST_F(WindowEvents, ThePageIndicatorNamesOnlyAPageThatCame) {
   struct Case {
     const char* name;
     int last_page;      // before the clicks
-    const char* outer;  // the button clicked first
-    const char* inner;  // the button clicked inside the first page's wait
+    const Text& outer;  // the button clicked first
+    const Text& inner;  // the button clicked inside the first page's wait
     std::vector<Text> statuses;
   };
   const Case cases[] = {
-      {"a failed page inside a fetched page's wait", 1, "按钮2", "按钮3",
+      {"a failed page inside a fetched page's wait", 1, append_button(), next_page_button(),
        gbk_texts({listed, "获取失败，请稍后重试"})},
-      {"a fetched page inside a failed page's wait", 2, "按钮3", "按钮2",
+      {"a fetched page inside a failed page's wait", 2, next_page_button(), append_button(),
        gbk_texts({"获取失败，请稍后重试", listed, "现正为第（4）页"})},
   };
   for (const Case& one : cases) {
@@ -227,7 +228,7 @@ class DrippingPage : public WindowEvents {
 
   void ask_for_the_dripping_keyword() {
     open_window_and_wait_for_first_page();
-    set_control_text("编辑框1"_gbk, gbk("滴漏"));
+    set_control_text(keyword_box(), gbk("滴漏"));
     start_recording_statuses();
   }
 
@@ -236,7 +237,8 @@ class DrippingPage : public WindowEvents {
 
 TEST_F(DrippingPage, APagingClickLeavesTheWindowAnsweringWhileThePageComes) {
   ask_for_the_dripping_keyword();
-  const std::chrono::milliseconds unanswered = longest_unanswered_time([] { click("按钮2"); });
+  const std::chrono::milliseconds unanswered =
+      longest_unanswered_time([] { click(append_button()); });
   RecordProperty("longest_unanswered_ms", static_cast<int>(unanswered.count()));
   EXPECT_LT(unanswered, 500ms);
   EXPECT_EQ(recorded_statuses(), gbk_texts({"获取失败，请稍后重试"}));
@@ -254,9 +256,9 @@ TEST_F(DrippingPage, EscWhileThePageComesClosesTheWindowAndEndsTheClick) {
   QTimer::singleShot(500, [&] {
     statuses_when_pressed = recorded_statuses();
     escape_pressed = std::chrono::steady_clock::now();
-    QTest::keyClick(control<QPushButton>("按钮2"), Qt::Key_Escape);
+    QTest::keyClick(control<QPushButton>(append_button()), Qt::Key_Escape);
   });
-  click("按钮2");
+  click(append_button());
   const auto click_ended = std::chrono::steady_clock::now();
   // Esc was taken while the page was still coming, and nothing was written after it.
   EXPECT_TRUE(statuses_when_pressed.empty());
@@ -267,7 +269,7 @@ TEST_F(DrippingPage, EscWhileThePageComesClosesTheWindowAndEndsTheClick) {
 
 TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
   open_window_and_wait_for_first_page();
-  click("按钮2");
+  click(append_button());
   ASSERT_EQ(current_page, 2);
 
   // The site holds each request until the other one has come too; searches that ran one after
@@ -296,8 +298,8 @@ TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
     connection.send(http_response(page.status, {"Content-Type: " + page.content_type}, page.body));
   });
   point_search_site_at(holding_site.base_address());
-  click("按钮1");
-  click("按钮1");
+  click(search_button());
+  click(search_button());
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 8; }));
   EXPECT_EQ(holding_site.requests().size(), 2u);
   EXPECT_EQ(holds.met_the_other, 2) << "the second search began only after the first had ended";
@@ -327,19 +329,19 @@ TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   const ListedRow hit = listed_rows().at(5);
   store_selected_link("kept"_gbk);
   // Below the last row: nothing is selected.
-  auto* list = control<QTableWidget>("超级列表框1");
+  auto* list = control<QTableWidget>(hit_list());
   list->clearSelection();
   list->setCurrentIndex(QModelIndex());
-  delete_all_rows("超级列表框1"_gbk);
+  delete_all_rows(hit_list());
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(selected_row("超级列表框1"_gbk), -1);
+  EXPECT_EQ(selected_row(hit_list()), -1);
   EXPECT_EQ(selected_link_copy(), "kept"_gbk);
 
   // A resolution started by that click, with its head start, would write its statuses among
   // those of a hit double-clicked next, whose resolution the window runs to its end.
-  const int row = add_row("超级列表框1"_gbk);
-  set_cell_text("超级列表框1"_gbk, row, 0, hit.first);
-  set_cell_text("超级列表框1"_gbk, row, 1, hit.second);
+  const int row = add_row(hit_list());
+  set_cell_text(hit_list(), row, 0, hit.first);
+  set_cell_text(hit_list(), row, 1, hit.second);
   double_click_row(row);
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() >= 6; }));
   EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed, "开始解析..", "开始解析...",
@@ -349,7 +351,7 @@ TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
 
 TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
   open_window_and_wait_for_first_page();
-  set_cell_text("超级列表框1"_gbk, 2, 1, Text());
+  set_cell_text(hit_list(), 2, 1, Text());
   double_click_row(2);
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 4; }));
   EXPECT_EQ(selected_link_copy(), Text());
@@ -380,7 +382,7 @@ OpenOutcome hold_opener(const std::string& utf8_text) {
 TEST_F(WindowEvents, TheAdvertLabelOpensThePublishersAddressWithoutWaitingForTheOpener) {
   open_window_and_wait_for_first_page();
   url_launcher = hold_opener;
-  press("透明标签4");
+  press(advert_label());
   {
     std::lock_guard lock(held_opener().mutex);
     held_opener().let_go = true;
@@ -403,7 +405,7 @@ TEST_F(WindowEvents, TheClockColoursTheAdvertLabelTheSameWayInEveryRun) {
     return;
   }
   create_main_window();
-  auto* label = control<QLabel>("透明标签4");
+  auto* label = control<QLabel>(advert_label());
   std::vector<QColor> colours;
   dispatch_until(
       [&] {
@@ -423,7 +425,7 @@ TEST_F(WindowEvents, WithTheSiteStoppedEverySearchSaysItFailed) {
   stop_site(site);
   point_search_site_at("http://127.0.0.1:" + std::to_string(refused_loopback_port()));
   open_window_and_wait_for_first_page();
-  click("按钮3");
+  click(next_page_button());
   EXPECT_TRUE(listed_rows().empty());
   EXPECT_EQ(current_page, 2);
   EXPECT_EQ(recorded_statuses(),

@@ -16,6 +16,7 @@
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
@@ -359,10 +360,10 @@ TEST_P(HostileSite, TheWindowKeepsAnsweringAndReportsWhatCame) {
       // The click returns once the page has come or failed and its second has passed; the window
       // answers all the while.
       EXPECT_LT(longest_unanswered_time(
-                    [] { qobject_cast<QPushButton*>(control_object("按钮2"_gbk))->click(); }),
+                    [] { qobject_cast<QPushButton*>(control_object(append_button()))->click(); }),
                 500ms);
     } else {
-      auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+      auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
       QPoint centre = list->visualRect(list->model()->index(0, 0)).center();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);

@@ -18,14 +18,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 #include "app/publisher.h"
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
+#include "search/control_names.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
+#include "text/code_pages.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -47,10 +48,10 @@ class MainWindow : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor([this] { return hold.arrived(); }, 10000))
         << "the first search never reached the site";
-    status_text_while_searching = control<QLabel>("透明标签1")->text();
+    status_text_while_searching = control<QLabel>(status_label())->text();
     hold.release();
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return control_text("透明标签1"_gbk) == "获取失败，请稍后重试"_gbk; }, 5000));
+        [] { return control_text(status_label()) == "获取失败，请稍后重试"_gbk; }, 5000));
     // The window takes its outer size once the platform has reported the frame.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return window->frameGeometry().size() == QSize(516, 619); }, 3000));
@@ -89,9 +90,9 @@ class MainWindow : public testing::Test {
   };
 
   template <typename Widget = QWidget>
-  Widget* control(const char* name) const {
-    auto* found = window->findChild<Widget*>(utf8(name), Qt::FindDirectChildrenOnly);
-    EXPECT_NE(found, nullptr) << name;
+  Widget* control(const Text& name) const {
+    auto* found = window->findChild<Widget*>(qt_text(name), Qt::FindDirectChildrenOnly);
+    EXPECT_NE(found, nullptr) << gbk_to_utf8(name);
     return found;
   }
 
@@ -140,7 +141,7 @@ TEST_F(MainWindow, OuterSizeAndCentredPlace) {
 
 TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
   struct Case {
-    const char* name;
+    const Text& name;
     const char* kind;
     QRect place;
     QString text;
@@ -148,28 +149,28 @@ TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
   };
   const QString advert = utf8("全国QQ业务批发平台:Velsor社区(") + qt_text(publisher_address) + ")";
   const Case cases[] = {
-      {"透明标签3", "QLabel", {144, 16, 232, 24}, utf8("请配合，讯雷、QQ旋风等下载工具"), false},
-      {"编辑框1", "QLineEdit", {95, 56, 240, 32}, utf8("毒战"), true},
-      {"按钮1", "QPushButton", {351, 56, 80, 32}, utf8("搜  索"), true},
-      {"透明标签1", "QLabel", {123, 120, 232, 24}, QString(), false},
-      {"超级列表框1", "QTableWidget", {16, 177, 480, 280}, QString(), true},
-      {"透明标签2", "QLabel", {56, 488, 184, 32}, utf8("如果搜索后没有结果请点此"), false},
-      {"按钮3", "QPushButton", {309, 494, 80, 32}, utf8("下一页"), true},
-      {"按钮2", "QPushButton", {408, 494, 80, 32}, utf8("加入下一页"), true},
-      {"透明标签4", "QLabel", {32, 536, 400, 32}, advert, false},
+      {notice_label(), "QLabel", {144, 16, 232, 24}, utf8("请配合，讯雷、QQ旋风等下载工具"), false},
+      {keyword_box(), "QLineEdit", {95, 56, 240, 32}, utf8("毒战"), true},
+      {search_button(), "QPushButton", {351, 56, 80, 32}, utf8("搜  索"), true},
+      {status_label(), "QLabel", {123, 120, 232, 24}, QString(), false},
+      {hit_list(), "QTableWidget", {16, 177, 480, 280}, QString(), true},
+      {hint_label(), "QLabel", {56, 488, 184, 32}, utf8("如果搜索后没有结果请点此"), false},
+      {next_page_button(), "QPushButton", {309, 494, 80, 32}, utf8("下一页"), true},
+      {append_button(), "QPushButton", {408, 494, 80, 32}, utf8("加入下一页"), true},
+      {advert_label(), "QLabel", {32, 536, 400, 32}, advert, false},
   };
   for (const Case& c : cases) {
     QWidget* widget = control(c.name);
     ASSERT_NE(widget, nullptr);
-    EXPECT_STREQ(widget->metaObject()->className(), c.kind) << c.name;
-    EXPECT_EQ(widget->geometry(), c.place) << c.name;
-    const bool status_line = std::string_view(c.name) == "透明标签1";
+    EXPECT_STREQ(widget->metaObject()->className(), c.kind) << gbk_to_utf8(c.name);
+    EXPECT_EQ(widget->geometry(), c.place) << gbk_to_utf8(c.name);
+    const bool status_line = c.name == status_label();
     EXPECT_EQ(status_line ? status_text_while_searching : widget->property("text").toString(),
               c.text)
-        << c.name;
-    EXPECT_EQ(bool(widget->focusPolicy() & Qt::TabFocus), c.takes_tab_focus) << c.name;
-    EXPECT_TRUE(widget->isVisible()) << c.name;
-    EXPECT_TRUE(widget->isEnabled()) << c.name;
+        << gbk_to_utf8(c.name);
+    EXPECT_EQ(bool(widget->focusPolicy() & Qt::TabFocus), c.takes_tab_focus) << gbk_to_utf8(c.name);
+    EXPECT_TRUE(widget->isVisible()) << gbk_to_utf8(c.name);
+    EXPECT_TRUE(widget->isEnabled()) << gbk_to_utf8(c.name);
   }
   EXPECT_EQ(window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
             std::size(cases));
@@ -178,7 +179,7 @@ TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
 // The families the program asks for, and the faces that Qt actually draws their Chinese with.
 TEST_F(MainWindow, FontsAsRequestedAndChineseDrawnWithTheIntendedFace) {
   struct Case {
-    const char* name;
+    const Text& name;
     QString face;
     int character_height;
     int weight;
@@ -188,72 +189,73 @@ TEST_F(MainWindow, FontsAsRequestedAndChineseDrawnWithTheIntendedFace) {
   const QString sans = QStringLiteral("Noto Sans CJK SC");
   const QString serif = QStringLiteral("Noto Serif CJK SC");
   const Case cases[] = {
-      {"透明标签3", sans, 12, 400, false, QString()},
-      {"透明标签1", sans, 12, 400, false, utf8("双击表项 立即解析磁力链接")},
-      {"透明标签2", serif, 12, 400, true, QString()},
-      {"透明标签4", sans, 16, 700, false, QString()},
-      {"编辑框1", sans, 16, 400, false, QString()},
-      {"按钮1", sans, 12, 400, false, QString()},
-      {"超级列表框1", sans, 12, 400, false, utf8("下站地址")},
+      {notice_label(), sans, 12, 400, false, QString()},
+      {status_label(), sans, 12, 400, false, utf8("双击表项 立即解析磁力链接")},
+      {hint_label(), serif, 12, 400, true, QString()},
+      {advert_label(), sans, 16, 700, false, QString()},
+      {keyword_box(), sans, 16, 400, false, QString()},
+      {search_button(), sans, 12, 400, false, QString()},
+      {hit_list(), sans, 12, 400, false, utf8("下站地址")},
   };
   for (const Case& c : cases) {
     QWidget* widget = control(c.name);
     ASSERT_NE(widget, nullptr);
     const QFont font = widget->font();
-    EXPECT_EQ(QFontInfo(font).family(), c.face) << c.name;
-    EXPECT_EQ(font.pixelSize(), c.character_height) << c.name;
-    EXPECT_EQ(font.weight(), c.weight) << c.name;
-    EXPECT_EQ(font.underline(), c.underline) << c.name;
+    EXPECT_EQ(QFontInfo(font).family(), c.face) << gbk_to_utf8(c.name);
+    EXPECT_EQ(font.pixelSize(), c.character_height) << gbk_to_utf8(c.name);
+    EXPECT_EQ(font.weight(), c.weight) << gbk_to_utf8(c.name);
+    EXPECT_EQ(font.underline(), c.underline) << gbk_to_utf8(c.name);
 
     const QString text = c.sample.isEmpty() ? widget->property("text").toString() : c.sample;
     QString chinese;
     for (QChar character : text) {
       if (character.unicode() >= 0x3000) chinese += character;
     }
-    ASSERT_FALSE(chinese.isEmpty()) << c.name;
+    ASSERT_FALSE(chinese.isEmpty()) << gbk_to_utf8(c.name);
     QTextLayout layout(chinese, font);
     layout.beginLayout();
     layout.createLine();
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    ASSERT_FALSE(runs.isEmpty()) << c.name;
+    ASSERT_FALSE(runs.isEmpty()) << gbk_to_utf8(c.name);
     for (const QGlyphRun& run : runs) {
-      EXPECT_EQ(run.rawFont().familyName(), c.face) << c.name;
-      EXPECT_EQ(run.rawFont().pixelSize(), c.character_height) << c.name;
-      EXPECT_EQ(run.rawFont().weight(), c.weight) << c.name;
+      EXPECT_EQ(run.rawFont().familyName(), c.face) << gbk_to_utf8(c.name);
+      EXPECT_EQ(run.rawFont().pixelSize(), c.character_height) << gbk_to_utf8(c.name);
+      EXPECT_EQ(run.rawFont().weight(), c.weight) << gbk_to_utf8(c.name);
     }
   }
 }
 
 TEST_F(MainWindow, TransparentLabelsColoursAndAlignment) {
   struct Case {
-    const char* name;
+    const Text& name;
     QColor colour;
     Qt::Alignment horizontal;
   };
   const Case cases[] = {
-      {"透明标签1", QColor(255, 0, 0), Qt::AlignHCenter},
-      {"透明标签2", QColor(255, 0, 0), Qt::AlignLeft},
-      {"透明标签3", QColor(255, 0, 0), Qt::AlignLeft},
-      {"透明标签4", QColor(0, 0, 0), Qt::AlignLeft},
+      {status_label(), QColor(255, 0, 0), Qt::AlignHCenter},
+      {hint_label(), QColor(255, 0, 0), Qt::AlignLeft},
+      {notice_label(), QColor(255, 0, 0), Qt::AlignLeft},
+      {advert_label(), QColor(0, 0, 0), Qt::AlignLeft},
   };
   for (const Case& c : cases) {
     auto* label = control<QLabel>(c.name);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour) << c.name;
-    EXPECT_EQ(label->alignment(), c.horizontal | Qt::AlignVCenter) << c.name;
-    EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
-    EXPECT_FALSE(label->wordWrap()) << c.name;
-    EXPECT_FALSE(label->autoFillBackground()) << c.name;
-    EXPECT_EQ(label->frameShape(), QFrame::NoFrame) << c.name;
-    EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor) << c.name;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), c.colour) << gbk_to_utf8(c.name);
+    EXPECT_EQ(label->alignment(), c.horizontal | Qt::AlignVCenter) << gbk_to_utf8(c.name);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << gbk_to_utf8(c.name);
+    EXPECT_FALSE(label->wordWrap()) << gbk_to_utf8(c.name);
+    EXPECT_FALSE(label->autoFillBackground()) << gbk_to_utf8(c.name);
+    EXPECT_EQ(label->frameShape(), QFrame::NoFrame) << gbk_to_utf8(c.name);
+    EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor) << gbk_to_utf8(c.name);
     // The opening text is shown whole on its one line.
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << c.name;
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+        << gbk_to_utf8(c.name);
   }
 }
 
 TEST_F(MainWindow, EditBox) {
-  auto* edit_box = control<QLineEdit>("编辑框1");
+  auto* edit_box = control<QLineEdit>(keyword_box());
   ASSERT_NE(edit_box, nullptr);
   EXPECT_EQ(edit_box->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
   EXPECT_TRUE(edit_box->hasFrame());
@@ -268,7 +270,7 @@ TEST_F(MainWindow, EditBox) {
 }
 
 TEST_F(MainWindow, ListColumnsAndLook) {
-  auto* list = control<QTableWidget>("超级列表框1");
+  auto* list = control<QTableWidget>(hit_list());
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->columnCount(), 2);
   EXPECT_EQ(list->horizontalHeaderItem(0)->text(), utf8("标题"));
@@ -293,8 +295,8 @@ TEST_F(MainWindow, ListColumnsAndLook) {
 }
 
 TEST_F(MainWindow, ListSelectsOneWholeRowAndNeitherSortsNorEdits) {
-  const Text list_name = "超级列表框1"_gbk;
-  auto* list = control<QTableWidget>("超级列表框1");
+  const Text list_name = hit_list();
+  auto* list = control<QTableWidget>(hit_list());
   ASSERT_NE(list, nullptr);
   for (const char* title : {"丙", "甲", "乙"}) {
     const int row = add_row(list_name);
@@ -337,23 +339,24 @@ TEST_F(MainWindow, ListSelectsOneWholeRowAndNeitherSortsNorEdits) {
 }
 
 TEST(MainWindowKeys, EscapeClosesTheWindowFromEveryControlThatTakesTheFocus) {
-  for (const char* name : {"编辑框1", "按钮1", "按钮2", "按钮3", "超级列表框1"}) {
+  for (const Text& name :
+       {keyword_box(), search_button(), append_button(), next_page_button(), hit_list()}) {
     create_main_window();
     QWidget* window = main_window_widget();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    auto* focus = window->findChild<QWidget*>(utf8(name));
+    auto* focus = window->findChild<QWidget*>(qt_text(name));
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Escape);
-    EXPECT_EQ(main_window_widget(), nullptr) << name;
-    EXPECT_FALSE(window->isVisible()) << name;
+    EXPECT_EQ(main_window_widget(), nullptr) << gbk_to_utf8(name);
+    EXPECT_FALSE(window->isVisible()) << gbk_to_utf8(name);
   }
 }
 
 TEST_F(MainWindow, EnterAndF1DoNothing) {
   activate();
-  auto* edit_box = control<QLineEdit>("编辑框1");
+  auto* edit_box = control<QLineEdit>(keyword_box());
   std::vector<std::unique_ptr<QSignalSpy>> clicks;
   for (QPushButton* button : window->findChildren<QPushButton*>()) {
     EXPECT_FALSE(button->isDefault());
@@ -374,13 +377,14 @@ TEST_F(MainWindow, EnterAndF1DoNothing) {
 TEST_F(MainWindow, TabVisitsTheFiveControlsThatTakeTheFocus) {
   activate();
   // With rows in the list, Tab still leaves it rather than moving between its cells.
-  const Text list_name = "超级列表框1"_gbk;
+  const Text list_name = hit_list();
   for (int row = 0; row < 2; ++row) set_cell_text(list_name, add_row(list_name), 0, "行"_gbk);
-  control("编辑框1")->setFocus();
-  const char* order[] = {"按钮1", "超级列表框1", "按钮3", "按钮2", "编辑框1"};
-  for (const char* name : order) {
+  control(keyword_box())->setFocus();
+  const Text order[] = {search_button(), hit_list(), next_page_button(), append_button(),
+                        keyword_box()};
+  for (const Text& name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), control(name)) << name;
+    EXPECT_EQ(QApplication::focusWidget(), control(name)) << gbk_to_utf8(name);
   }
 }
 
@@ -400,7 +404,7 @@ TEST_F(MainWindow, ResizingLeavesEveryControlInPlace) {
 }
 
 TEST_F(MainWindow, ClockTicksEverySecondUntilTheClose) {
-  auto* clock = window->findChild<QTimer*>(utf8("时钟1"));
+  auto* clock = window->findChild<QTimer*>(qt_text(colour_clock()));
   ASSERT_NE(clock, nullptr);
   EXPECT_EQ(clock->interval(), 1000);
   EXPECT_TRUE(clock->isActive());

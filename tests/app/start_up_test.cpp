@@ -16,6 +16,7 @@
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
 #include "platform/program_end.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/child_process.h"
 #include "text/gbk_literal.h"
@@ -37,7 +38,7 @@ constexpr std::chrono::seconds program_limit{60};
 int start_up_closed_once_the_window_answers() {
   std::thread closer([] {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (control_text("编辑框1"_gbk) != "毒战"_gbk) {
+    while (control_text(keyword_box()) != "毒战"_gbk) {
       if (std::chrono::steady_clock::now() > deadline) {
         std::fputs("the window never showed its keyword\n", stderr);
         return;
@@ -88,8 +89,8 @@ TEST(StartUp, ProgramEndsWhileAWorkerStillUsesTheControls) {
     expect_passes_in_fresh_process(program_limit);
     return;
   }
-  const Text list = "超级列表框1"_gbk;
-  const Text status = "透明标签1"_gbk;
+  const Text list = hit_list();
+  const Text status = status_label();
   std::thread([list, status] {
     for (;;) {
       const int row = add_row(list);

@@ -25,6 +25,7 @@
 #include "platform/gui_qt.h"
 #include "platform/http_client.h"
 #include "platform/url_opener.h"
+#include "search/control_names.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 
@@ -45,8 +46,8 @@ void close_the_window() {
   if (window == nullptr) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   say("closing " + std::to_string(std::chrono::nanoseconds(now).count()) + " rows=" +
-      std::to_string(qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk))->rowCount()) +
-      " status=" + gbk_to_utf8(control_text("透明标签1"_gbk)));
+      std::to_string(qobject_cast<QTableWidget*>(control_object(hit_list()))->rowCount()) +
+      " status=" + gbk_to_utf8(control_text(status_label())));
   window->close();
 }
 
@@ -61,9 +62,9 @@ void resolve_then_close() {
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(1);
   QObject::connect(poll, &QTimer::timeout, [poll] {
-    auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+    auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
     if (list == nullptr || list->rowCount() == 0 ||
-        control_text("透明标签1"_gbk) != "双击表项 立即解析磁力链接"_gbk) {
+        control_text(status_label()) != "双击表项 立即解析磁力链接"_gbk) {
       return;
     }
     poll->stop();

@@ -7,6 +7,7 @@
 
 #include "platform/gui_controls.h"
 #include "platform/http_client.h"
+#include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
 #include "tests/support/forwarding_proxy.h"
@@ -68,7 +69,7 @@ TEST_F(ResultSearch, AsksForTheKeywordsUtf8EncodedByteByByteAndThePageNumber) {
   };
   for (const Case& one : cases) {
     RecordingSite site;
-    set_control_text("编辑框1"_gbk, utf8_to_gbk(one.keyword));
+    set_control_text(keyword_box(), utf8_to_gbk(one.keyword));
     if (one.page == 0) {
       run_on_worker(list_first_page);
     } else {
@@ -119,7 +120,7 @@ TEST_F(ResultSearch, TheFirstPageReplacesTheListAndReportsEachStage) {
   RunningSite site = start_site(0);
   ASSERT_GT(site.port, 0);
   point_search_site_at(site_address(site));
-  add_row("超级列表框1"_gbk);
+  add_row(hit_list());
   current_page = 7;
 
   run_on_worker(list_first_page);
@@ -138,7 +139,7 @@ TEST_F(ResultSearch, APageOnOneLineIsListedFromTheMenusFirstLinkOn) {
   ASSERT_GT(site.port, 0);
   point_search_site_at(site_address(site));
   const std::string keyword = "单行";
-  set_control_text("编辑框1"_gbk, utf8_to_gbk(keyword));
+  set_control_text(keyword_box(), utf8_to_gbk(keyword));
 
   run_on_worker(list_first_page);
 
@@ -203,15 +204,15 @@ TEST_F(ResultSearch, GoesThroughTheProxySetForFetches) {
 
 TEST_F(ResultSearch, APageThatCannotBeFetchedIsReportedAsSuch) {
   point_search_site_at("http://127.0.0.1:" + std::to_string(refused_loopback_port()));
-  add_row("超级列表框1"_gbk);
-  set_cell_text("超级列表框1"_gbk, 0, 0, "kept"_gbk);
+  add_row(hit_list());
+  set_cell_text(hit_list(), 0, 0, "kept"_gbk);
   current_page = 4;
 
   search_page(4, true);
   EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"kept"_gbk, ""}}));
   EXPECT_EQ(current_page, 4);
   // The failure outlasts the page's wait: no page indicator follows a page that did not come.
-  EXPECT_EQ(control_text("透明标签1"_gbk), utf8_to_gbk("获取失败，请稍后重试"));
+  EXPECT_EQ(control_text(status_label()), utf8_to_gbk("获取失败，请稍后重试"));
 
   run_on_worker(list_first_page);
   EXPECT_TRUE(listed_rows().empty());

@@ -4,6 +4,7 @@
 
 #include "platform/gui_qt.h"
 #include "platform/gui_window.h"
+#include "search/control_names.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -26,11 +27,12 @@ void open_search_window() {
   window.caption = "search"_gbk;
   window.outer_width = 516;
   window.outer_height = 619;
-  ControlLayout keyword_box = control(ControlKind::edit_box, "编辑框1"_gbk, 16, 32);
-  keyword_box.text = "毒战"_gbk;
-  ControlLayout hit_list = control(ControlKind::list_view, "超级列表框1"_gbk, 120, 280);
-  hit_list.columns = {{"标题"_gbk, 200}, {"下站地址"_gbk, 200}};
-  window.controls = {keyword_box, control(ControlKind::label, "透明标签1"_gbk, 64, 24), hit_list};
+  ControlLayout keyword_box_layout = control(ControlKind::edit_box, keyword_box(), 16, 32);
+  keyword_box_layout.text = "毒战"_gbk;
+  ControlLayout hit_list_layout = control(ControlKind::list_view, hit_list(), 120, 280);
+  hit_list_layout.columns = {{"标题"_gbk, 200}, {"下站地址"_gbk, 200}};
+  window.controls = {keyword_box_layout, control(ControlKind::label, status_label(), 64, 24),
+                     hit_list_layout};
   create_window(window);
 }
 

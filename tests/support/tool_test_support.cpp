@@ -10,6 +10,7 @@
 #include "platform/gui_controls.h"
 #include "platform/gui_qt.h"
 #include "platform/url_opener.h"
+#include "search/control_names.h"
 #include "search/site_base.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
@@ -29,7 +30,7 @@ Recordings& recordings() {
 }
 
 void record_status(const Text& control, const Text& text) {
-  if (control != "透明标签1"_gbk) return;
+  if (control != status_label()) return;
   std::lock_guard lock(recordings().guard);
   recordings().statuses.push_back(text);
 }
@@ -74,10 +75,10 @@ std::vector<std::string> recorded_opened_urls() {
 
 std::vector<ListedRow> listed_rows() {
   std::vector<ListedRow> rows;
-  auto* list = qobject_cast<QTableWidget*>(control_object("超级列表框1"_gbk));
+  auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
   if (list == nullptr) return rows;
   for (int row = 0; row < list->rowCount(); ++row) {
-    rows.emplace_back(cell_text("超级列表框1"_gbk, row, 0), cell_text("超级列表框1"_gbk, row, 1));
+    rows.emplace_back(cell_text(hit_list(), row, 0), cell_text(hit_list(), row, 1));
   }
   return rows;
 }

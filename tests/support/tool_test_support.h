@@ -16,7 +16,7 @@
 // they point nowhere.
 void point_search_site_at(const std::string& base);
 
-// Every text written to 透明标签1 from now on, in order.
+// Every text written to status_label() from now on, in order.
 void start_recording_statuses();
 std::vector<Text> recorded_statuses();
 
@@ -25,7 +25,7 @@ std::vector<Text> recorded_statuses();
 void start_recording_opened_urls();
 std::vector<std::string> recorded_opened_urls();
 
-// The rows of 超级列表框1: title and link.
+// The rows of hit_list(): title and link.
 using ListedRow = std::pair<Text, Text>;
 std::vector<ListedRow> listed_rows();
 
