@@ -16,6 +16,7 @@
 #include "platform/gui_qt.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
+#include "tests/support/demo_site_window.h"
 #include "tests/support/list_places.h"
 #include "tests/support/tool_test_support.h"
 #include "tests/support/window_system_mouse.h"
@@ -33,22 +34,9 @@ std::string magnet_of_hit(int index) {
   return "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8);
 }
 
-class Clicks : public testing::Test {
+class Clicks : public DemoSiteWindowTest {
  protected:
-  void SetUp() override {
-    site = start_site(0, hits_per_page);
-    ASSERT_GT(site.port, 0);
-    address = site_address(site);
-    point_search_site_at(address);
-    start_recording_statuses();
-    start_recording_opened_urls();
-    current_page = 0;
-  }
-  void TearDown() override {
-    if (QWidget* window = main_window_widget()) window->close();
-    stop_site(site);
-    release_shared_state();
-  }
+  Clicks() : DemoSiteWindowTest(hits_per_page) {}
 
   // Opens the window and waits for the first search, which it starts by itself, to end.
   [[nodiscard]] static bool window_opened_with_first_page() {
@@ -81,9 +69,6 @@ class Clicks : public testing::Test {
     }
     return rows;
   }
-
-  RunningSite site;
-  std::string address;
 };
 
 TEST_F(Clicks, TwoQuickPressesOnTheHintLabelAddTwoPages) {

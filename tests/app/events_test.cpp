@@ -24,6 +24,7 @@
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/child_process.h"
+#include "tests/support/demo_site_window.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
 #include "text/code_pages.h"
@@ -49,23 +50,8 @@ const char* const listed = "双击表项 立即解析磁力链接";
 
 // The main window as the program opens it, with its own handlers, against a demo site that the
 // test starts on a free port.
-class WindowEvents : public testing::Test {
+class WindowEvents : public DemoSiteWindowTest {
  protected:
-  void SetUp() override {
-    site = start_site(0);
-    ASSERT_GT(site.port, 0);
-    address = site_address(site);
-    point_search_site_at(address);
-    start_recording_statuses();
-    start_recording_opened_urls();
-    current_page = 0;
-  }
-  void TearDown() override {
-    if (QWidget* window = main_window_widget()) window->close();
-    stop_site(site);
-    release_shared_state();
-  }
-
   // Opens the window and waits for the first search, which it starts by itself, to end.
   void open_window_and_wait_for_first_page() {
     create_main_window();
@@ -100,9 +86,6 @@ class WindowEvents : public testing::Test {
     }
     return rows;
   }
-
-  RunningSite site;
-  std::string address;
 };
 
 TEST_F(WindowEvents, TheFirstPageOfTheDefaultKeywordIsListedWithoutAnyAction) {
