@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/site_choice.h"
-#include "platform/command_line.h"
+#include "platform/gui_toolkit/command_line.h"
 #include "search/site_base.h"
 #include "web/http_request.h"
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "app/publisher.h"
-#include "platform/gui_controls.h"
-#include "platform/threads.h"
-#include "platform/url_opener.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/threads/threads.h"
+#include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
 #include "search/magnet.h"
 #include "search/result_search.h"

@@ -4,7 +4,7 @@
 
 #include "app/events.h"
 #include "app/publisher.h"
-#include "platform/gui_window.h"
+#include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
 #include "text/gbk_literal.h"
 

@@ -1,8 +1,8 @@
 #include "app/start_up.h"
 
 #include "app/main_window.h"
-#include "platform/gui_window.h"
-#include "platform/program_end.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/threads/program_end.h"
 #include "search/shared_state.h"
 
 int start_up() {

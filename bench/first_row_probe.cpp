@@ -10,9 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
-#include "platform/gui_qt.h"
-#include "platform/gui_window.h"
-#include "platform/program_end.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/regexp_engine.h"
+#include "platform/regex_automation/regexp_engine.h"
 #include "regex/regex_object.h"
 #include "text/code_pages.h"
 #include "text/url_coding.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/automation.h"
+#include "platform/regex_automation/automation.h"
 #include "text/types.h"
 
 struct SubjectPositions;

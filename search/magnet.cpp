@@ -1,7 +1,7 @@
 #include "search/magnet.h"
 
-#include "platform/gui_controls.h"
-#include "platform/url_opener.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "text/gbk_literal.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui_controls.h"
+#include "platform/gui_toolkit/gui_controls.h"
 #include "regex/regex_object.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/code_page.h"
+#include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "text/gbk_literal.h"
 
-#include "platform/code_page.h"
+#include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace gbk_literal_detail {
 

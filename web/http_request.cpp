@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/http_client.h"
+#include "platform/http_service/http_client.h"
 #include "text/lasting_text.h"
 #include "web/cookies.h"
 #include "web/request_text.h"

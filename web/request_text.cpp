@@ -1,6 +1,6 @@
 #include "web/request_text.h"
 
-#include "platform/http_client.h"
+#include "platform/http_service/http_client.h"
 #include "text/text_between.h"
 #include "text/text_search.h"
 #include "web/http_request.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/start_up.h"
-#include "platform/gui_qt.h"
-#include "platform/program_end.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/tool_test_support.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
-#include "platform/http_client.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/http_service/http_client.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/loopback_http_server.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/publisher.h"
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
 #include "search/control_names.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"

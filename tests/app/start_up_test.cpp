@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
-#include "platform/gui_window.h"
-#include "platform/program_end.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/child_process.h"

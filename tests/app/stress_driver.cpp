@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
-#include "platform/http_client.h"
-#include "platform/url_opener.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/http_service/http_client.h"
+#include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"

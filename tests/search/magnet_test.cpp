@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "platform/url_opener/url_opener.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
 #include "tests/support/loopback_http_server.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui_controls.h"
-#include "platform/http_client.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/http_service/http_client.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"

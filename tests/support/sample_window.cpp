@@ -1,6 +1,6 @@
 #include "tests/support/sample_window.h"
 
-#include "platform/gui_controls.h"
+#include "platform/gui_toolkit/gui_controls.h"
 
 SampleEvents& sample_events() {
   static SampleEvents events;

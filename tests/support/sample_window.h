@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "platform/gui_window.h"
+#include "platform/gui_toolkit/gui_window.h"
 #include "text/gbk_literal.h"
 
 struct SampleEvents {

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/program_end.h"
+#include "platform/threads/program_end.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
-#include "platform/url_opener.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
 #include "search/site_base.h"
 #include "text/code_pages.h"

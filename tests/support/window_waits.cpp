@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/gui_controls.h"
-#include "platform/gui_qt.h"
+#include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_qt.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/http_client.h"
+#include "platform/http_service/http_client.h"
 #include "tests/support/loopback_http_server.h"
 
 namespace {
