@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/regex_automation/component_library.h"
 #include "regex/subject_positions.h"
 #include "text/code_pages.h"
 #include "text/text_search.h"

@@ -5,11 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/regex_automation/regexp_component.h"
-
 namespace {
-
-thread_local int initialisation_count = 0;
 
 char16_t fold_ascii(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
@@ -20,26 +16,6 @@ char16_t fold_ascii(char16_t unit) {
 bool same_name(std::u16string_view left, std::u16string_view right) {
   return std::ranges::equal(left, right,
                             [](char16_t a, char16_t b) { return fold_ascii(a) == fold_ascii(b); });
-}
-
-HRESULT CoInitialize(void*) {
-  return initialisation_count++ == 0 ? S_OK : S_FALSE;
-}
-
-void CoUninitialize() {
-  if (initialisation_count > 0) --initialisation_count;
-}
-
-// Running out of memory on a huge subject is the one exception the objects may meet; like any
-// other failure it fails the call.
-ObjectRef create_object(std::u16string_view programmatic_identifier) {
-  if (initialisation_count == 0) return nullptr;
-  if (!same_name(programmatic_identifier, u"VBScript.RegExp")) return nullptr;
-  try {
-    return create_regexp_object();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
 }
 
 bool put_property(const ObjectRef& object, std::u16string_view name, const Variant& value) {

@@ -1,11 +1,9 @@
 #pragma once
-// The least of the platform's component automation that the tool uses: the per-thread
-// initialisation of the component library, objects made from a programmatic identifier, and
-// members reached by name with variant values.
+// The least of the platform's component automation that the tool uses: objects whose members
+// are reached by name with variant values (component_library.h makes them).
 //
-// As on the platform: initialisation is counted per thread and an object can only be made on a
-// thread that holds it; member names ignore the case of letters; a member that an object lacks,
-// or that refuses its arguments, makes the call fail and changes nothing. Nothing is thrown.
+// As on the platform: member names ignore the case of letters; a member that an object lacks, or
+// that refuses its arguments, makes the call fail and changes nothing. Nothing is thrown.
 
 #include <cstdint>
 #include <memory>
@@ -38,21 +36,6 @@ class AutomationObject {
   // no such member or it fails.
   virtual std::optional<Variant> get(std::u16string_view name, Arguments arguments) = 0;
 };
-
-using HRESULT = long;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-
-// Answers S_OK for the thread's first initialisation and S_FALSE for each further one.
-HRESULT CoInitialize(void* reserved = nullptr);
-
-// Undoes one initialisation of the calling thread; does nothing on a thread that holds none.
-void CoUninitialize();
-
-// A new object of the class registered under `programmatic_identifier` ("VBScript.RegExp" is the
-// one class known); an empty reference for any other identifier, and on a thread that has not
-// initialised the component library.
-ObjectRef create_object(std::u16string_view programmatic_identifier);
 
 // Each of these fails, without effect, on an empty reference.
 bool put_property(const ObjectRef& object, std::u16string_view name, const Variant& value);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/regex_automation/component_library.h"
 #include "text/gbk_literal.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <array>
 #include <thread>
 
+#include "platform/regex_automation/component_library.h"
+
 namespace {
 
 // Runs `body` on a thread of its own, which starts without the component library.
