@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/threads/program_end.h"
+
 std::atomic<int> current_page = 0;
 
 namespace {
@@ -11,9 +13,8 @@ struct SelectedLink {
   Text link;
 };
 
-// Workers may still be running while the program ends, so the link is never destroyed.
 SelectedLink& selected_link() {
-  static SelectedLink& link = *new SelectedLink;
+  static SelectedLink& link = never_destroyed<SelectedLink>();
   return link;
 }
 

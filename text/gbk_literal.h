@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/threads/program_end.h"
 #include "text/types.h"
 
 namespace gbk_literal_detail {
@@ -21,10 +22,10 @@ struct Utf8Literal {
 
 }  // namespace gbk_literal_detail
 
-// The converted Text is never destroyed: detached workers may still read a literal while the
-// program is ending.
+// Detached workers may still read a literal while the program is ending.
 template <gbk_literal_detail::Utf8Literal utf8>
 const Text& operator""_gbk() {
-  static const Text& converted = *new Text(gbk_literal_detail::utf8_literal_to_gbk(utf8.view()));
+  static const Text& converted =
+      never_destroyed<const Text>(gbk_literal_detail::utf8_literal_to_gbk(utf8.view()));
   return converted;
 }

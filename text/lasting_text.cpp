@@ -1,9 +1,11 @@
 #include "text/lasting_text.h"
 
+#include "platform/threads/program_end.h"
+
 const Text& LastingText::value() const {
-  static const Text* const nothing_set = new Text();
+  static const Text& nothing_set = never_destroyed<const Text>();
   const Setting* latest = latest_.load(std::memory_order_acquire);
-  return latest != nullptr ? latest->text : *nothing_set;
+  return latest != nullptr ? latest->text : nothing_set;
 }
 
 void LastingText::set(const Text& text) {

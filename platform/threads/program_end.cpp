@@ -24,9 +24,9 @@ struct ExitRoutines {
   std::vector<ExitRoutine> pending;
 };
 
-// Reached from end_program and from an ordinary exit alike, so it is never destroyed.
+// Reached from end_program and from an ordinary exit alike.
 ExitRoutines& exit_routines() {
-  static ExitRoutines& routines = *new ExitRoutines;
+  static ExitRoutines& routines = never_destroyed<ExitRoutines>();
   return routines;
 }
 

@@ -9,6 +9,8 @@
 // holds for every static and every library at once; nothing needs to remember to outlive the
 // workers, and nothing waits for a worker stuck in a slow transfer.
 
+#include <utility>
+
 using ExitRoutine = void (*)();
 
 // Runs `routine` once when the program ends, through end_program or through exit(); registering
@@ -20,3 +22,11 @@ void register_exit_routine(ExitRoutine routine);
 // libraries' exit handlers. A build with LeakSanitizer checks for leaks first, as an ordinary exit
 // would. Every program of the project, the tests included, ends here.
 [[noreturn]] void end_program(int status);
+
+// A value made on first use that is never destroyed, for a static that a worker or an exit
+// routine may still reach while the program ends (an ordinary exit() would destroy a plain
+// static): `static Registry& registry = never_destroyed<Registry>();`.
+template <typename T, typename... Arguments>
+T& never_destroyed(Arguments&&... arguments) {
+  return *new T(std::forward<Arguments>(arguments)...);
+}
