@@ -4,16 +4,13 @@
 #include "platform/url_opener.h"
 #include "search/control_names.h"
 #include "search/magnet_link.h"
-#include "search/shared_state.h"
 #include "text/gbk_literal.h"
 #include "text/url_coding.h"
 #include "web/http_request.h"
 
-void resolve_magnet() {
-  // A later double-click may replace the shared link while this one is still at work.
-  Text address = selected_link_copy();
+void resolve_magnet(const Text& detail_page_address) {
   set_control_text(status_label(), "开始解析.."_gbk);
-  Text page = fetch_text(address);
+  Text page = fetch_text(detail_page_address);
   if (page.empty()) {
     set_control_text(status_label(), "获取失败，请稍后重试"_gbk);
     return;
