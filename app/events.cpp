@@ -10,6 +10,7 @@
 #include "search/magnet.h"
 #include "search/result_search.h"
 #include "search/shared_state.h"
+#include "text/types.h"
 
 namespace {
 
@@ -51,8 +52,10 @@ void on_next_page_button_clicked() {
 void on_list_double_clicked() {
   int row = selected_row(hit_list());
   if (row == -1) return;
-  store_selected_link(cell_text(hit_list(), row, 1));
-  start_detached_thread(resolve_magnet);
+  Text link = cell_text(hit_list(), row, 1);
+  store_selected_link(link);
+  // The worker resolves the link read here, whatever later double-clicks store meanwhile.
+  start_detached_thread([link] { resolve_magnet(link); });
 }
 
 void on_hint_label_pressed() {

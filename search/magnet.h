@@ -1,6 +1,12 @@
 #pragma once
-// Resolving a hit's magnet link: the detail page at the selected link is fetched, the link cut
-// out from between two fixed markers and handed to the system's URL opener; when the opener fails
-// the link goes on the clipboard instead. Progress and the outcome go to status_label(). Runs on a
-// worker thread, which waits for the opener.
-void resolve_magnet();
+// Resolving a hit's magnet link: the detail page at `detail_page_address` is fetched, the link
+// cut out of it (search/magnet_link.h) and handed to the system's URL opener; when the opener
+// fails the link goes on the clipboard instead. Progress and the outcome go to status_label().
+// Runs on a worker thread, which waits for the opener.
+//
+// The double-click on a hit passes the link of the row it found selected, so the address fetched
+// is that row's, whatever later double-clicks store meanwhile.
+
+#include "text/types.h"
+
+void resolve_magnet(const Text& detail_page_address);

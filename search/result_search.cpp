@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "regex/regex_object.h"
 #include "search/control_names.h"
+#include "search/result_page.h"
 #include "search/shared_state.h"
 #include "search/site_base.h"
 #include "text/gbk_literal.h"
@@ -15,21 +15,10 @@
 
 namespace {
 
-// One hit: an anchor followed at once by the next list item, all on one line.
-const Text& result_item_pattern() {
-  return "<a href=\"(.*?)\">(.*?)</a></li><li>"_gbk;
+// The address of page `page_number` for the keyword standing in keyword_box() now.
+Text address_for_typed_keyword(int page_number) {
+  return result_page_address(search_site_base(), control_text(keyword_box()), page_number);
 }
-
-Text result_page_address(int page_number) {
-  Text keyword = control_text(keyword_box());
-  return search_site_base() + "/s/"_gbk + url_encode(keyword, false, true) + "/"_gbk +
-         std::to_string(page_number) + "/"_gbk;
-}
-
-struct Hit {
-  Text title;
-  Text link;
-};
 
 // A result page as the list shows it; a page that could not be fetched has no hits.
 struct ResultPage {
@@ -41,13 +30,7 @@ ResultPage fetch_result_page(const Text& address) {
   ResultPage result;
   Text page = fetch_text(address);
   result.fetched = !page.empty();
-  RegexObject matches;
-  matches.create(result_item_pattern(), url_decode(page, true));
-  int count = matches.match_count();
-  result.hits.reserve(static_cast<std::size_t>(count));
-  for (int match = 1; match <= count; ++match) {
-    result.hits.push_back({matches.submatch_text(match, 2), matches.submatch_text(match, 1)});
-  }
+  result.hits = hits_in_page(url_decode(page, true));
   return result;
 }
 
@@ -73,7 +56,7 @@ bool last_asked_page_fetched = false;
 }  // namespace
 
 void search_first_page() {
-  ResultPage page = fetch_result_page(result_page_address(1));
+  ResultPage page = fetch_result_page(address_for_typed_keyword(1));
   set_control_text(status_label(), page.fetched ? "获取完毕"_gbk : "获取失败"_gbk);
   delete_all_rows(hit_list());
   current_page = 1;
@@ -87,9 +70,10 @@ void search_page(int page_number, bool append) {
   // first there is nothing left to list into, and the worker, which owns its address and page,
   // ends on its own.
   auto fetched_page = std::make_shared<ResultPage>();
-  if (!run_while_dispatching_events([fetched_page, address = result_page_address(page_number)] {
-        *fetched_page = fetch_result_page(address);
-      })) {
+  if (!run_while_dispatching_events(
+          [fetched_page, address = address_for_typed_keyword(page_number)] {
+            *fetched_page = fetch_result_page(address);
+          })) {
     return;
   }
   const ResultPage& page = *fetched_page;

@@ -2,10 +2,11 @@
 
 #include <system_error>
 #include <thread>
+#include <utility>
 
-void start_detached_thread(void (*routine)()) {
+void start_detached_thread(std::function<void()> routine) {
   try {
-    std::thread(routine).detach();
+    std::thread(std::move(routine)).detach();
   } catch (const std::system_error&) {
   }
 }

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -305,6 +306,22 @@ TEST_F(WindowEvents, ADoubleClickOpensTheMagnetLinkOfTheSelectedRow) {
   EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 5) + "/");
   ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
   EXPECT_EQ(recorded_statuses().back(), gbk("解析完毕，已经打开磁力链接"));
+}
+
+TEST_F(WindowEvents, EachOfTwoQuickDoubleClicksResolvesItsOwnRow) {
+  open_window_and_wait_for_first_page();
+  // The second double-click comes before the first resolution can have fetched anything.
+  double_click_row(1);
+  double_click_row(3);
+  ASSERT_TRUE(dispatch_until([] { return recorded_opened_urls().size() == 2; }));
+  std::vector<std::string> opened = recorded_opened_urls();
+  std::sort(opened.begin(), opened.end());
+  std::vector<std::string> expected = {magnet_of_first_page_hit(1), magnet_of_first_page_hit(3)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(opened, expected);
+  EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 3) + "/");
+  // The first page's two statuses, then four of each resolution.
+  EXPECT_TRUE(dispatch_until([] { return recorded_statuses().size() == 10; }));
 }
 
 TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {

@@ -3,20 +3,17 @@
 // test fails saying so.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_http_server.h"
 
@@ -59,22 +56,11 @@ class ConfigurationFolder {
   std::filesystem::path path_;
 };
 
-bool is_chosen_elsewhere(const std::string& variable) {
-  for (const char* name :
-       {"FENLOWE_SITE=", "http_proxy=", "HTTP_PROXY=", "https_proxy=", "HTTPS_PROXY=", "no_proxy=",
-        "NO_PROXY=", "XDG_CONFIG_HOME=", "QT_QPA_PLATFORM="}) {
-    if (variable.starts_with(name)) return true;
-  }
-  return false;
-}
-
-// Reads what is there; false once the pipe is closed.
-bool read_into(int fd, std::string& text) {
-  char buffer[4096];
-  ssize_t got = read(fd, buffer, sizeof buffer);
-  if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-  return got > 0;
-}
+// What would choose a site or a proxy other than as a run says; a run's own settings file and
+// display replace those of this process.
+const std::vector<std::string> chosen_elsewhere = {"FENLOWE_SITE", "http_proxy",  "HTTP_PROXY",
+                                                   "https_proxy",  "HTTPS_PROXY", "no_proxy",
+                                                   "NO_PROXY"};
 
 // Runs the program with `arguments` in this process's environment, less what would choose a
 // site, a proxy or a settings file, plus `variables`. The run ends when the program ends, when
@@ -83,73 +69,31 @@ ProgramRun run_program(
     const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
     const ConfigurationFolder& configuration,
     const std::function<bool()>& stop_when = [] { return false; }) {
-  // Everything the child needs is made before the fork: other threads of this process may hold
-  // the allocator's lock at that moment.
-  std::vector<std::string> environment = variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!is_chosen_elsewhere(*variable)) environment.push_back(*variable);
-  }
-  environment.push_back("XDG_CONFIG_HOME=" + configuration.path().string());
-  environment.push_back("QT_QPA_PLATFORM=offscreen");
-  std::vector<char*> environment_pointers;
-  for (std::string& variable : environment) environment_pointers.push_back(variable.data());
-  environment_pointers.push_back(nullptr);
   std::vector<std::string> argument_texts = {FENLOWE_PROGRAM};
   argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argument_pointers;
-  for (std::string& argument : argument_texts) argument_pointers.push_back(argument.data());
-  argument_pointers.push_back(nullptr);
-
-  int output_pipe[2];
-  int error_pipe[2];
-  if (pipe(output_pipe) != 0 || pipe(error_pipe) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(output_pipe[1], STDOUT_FILENO);
-    dup2(error_pipe[1], STDERR_FILENO);
-    for (int fd : {output_pipe[0], output_pipe[1], error_pipe[0], error_pipe[1]}) close(fd);
-    execve(FENLOWE_PROGRAM, argument_pointers.data(), environment_pointers.data());
-    _exit(127);
-  }
-  close(output_pipe[1]);
-  close(error_pipe[1]);
-  // The C library's own wrapper is declared without C linkage in this release of it.
-  int child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  std::vector<std::string> environment = variables;
+  environment.push_back("XDG_CONFIG_HOME=" + configuration.path().string());
+  environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+  ChildProcess program(argument_texts, environment,
+                       {.removed_variables = chosen_elsewhere, .errors_apart = true});
 
   ProgramRun run;
-  // The child's end shows on its descriptor; its output is read until both pipes close.
-  pollfd watched[] = {
-      {output_pipe[0], POLLIN, 0}, {error_pipe[0], POLLIN, 0}, {child_fd, POLLIN, 0}};
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  // Short waits, so that `stop_when` is looked at again soon.
   bool child_ended = false;
-  while (!(child_ended && watched[0].fd < 0 && watched[1].fd < 0)) {
-    if (stop_when()) break;
+  while (program.started()) {
+    child_ended = program.ended_within(20ms);
+    if (child_ended || stop_when()) break;
     if (std::chrono::steady_clock::now() > deadline) {
       run.timed_out = true;
       break;
     }
-    // Short waits, so that `stop_when` is looked at again soon.
-    if (poll(watched, 3, 20) < 0) break;
-    for (int index : {0, 1}) {
-      if (watched[index].revents != 0 &&
-          !read_into(watched[index].fd, index == 0 ? run.output : run.errors)) {
-        close(watched[index].fd);
-        watched[index].fd = -1;
-      }
-    }
-    if (watched[2].revents != 0) {
-      child_ended = true;
-      watched[2].fd = -1;
-    }
   }
-  if (!child_ended) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.ended = child_ended && WIFEXITED(status);
-  run.status = run.ended ? WEXITSTATUS(status) : -1;
-  for (int fd : {watched[0].fd, watched[1].fd, child_fd}) {
-    if (fd >= 0) close(fd);
-  }
+  const std::optional<int> exit_code = program.exit_code();
+  run.ended = child_ended && exit_code.has_value();
+  run.status = exit_code.value_or(-1);
+  run.output = program.output();
+  run.errors = program.errors();
   return run;
 }
 

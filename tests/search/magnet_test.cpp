@@ -80,8 +80,7 @@ TEST_F(MagnetResolution, OpensTheLinkBetweenTheMarkersOrNothingAtAll) {
     LoopbackHttpServer server(answer_with(http_response(200, {}, one.page)));
     start_recording_statuses();
     start_recording_opened_urls();
-    store_selected_link(server.base_address() + "/d/1/");
-    run_on_worker(resolve_magnet);
+    run_on_worker([&] { resolve_magnet(server.base_address() + "/d/1/"); });
     if (one.opened.empty()) {
       EXPECT_TRUE(recorded_opened_urls().empty()) << one.name;
       EXPECT_EQ(recorded_statuses(), failed_statuses()) << one.name;
@@ -97,8 +96,7 @@ TEST_F(MagnetResolution, OpensTheMagnetLinkOfADemoSiteHit) {
   RunningSite site = start_site(0);
   ASSERT_GT(site.port, 0);
   std::string hit_hash = hit_info_hash("毒战", 1, 4);
-  store_selected_link(site_address(site) + "/d/" + hit_hash + "/");
-  run_on_worker(resolve_magnet);
+  run_on_worker([&] { resolve_magnet(site_address(site) + "/d/" + hit_hash + "/"); });
   EXPECT_EQ(recorded_opened_urls(),
             std::vector<std::string>{"magnet:?xt=urn:btih:" + hit_hash + "&dn=演示资源-" +
                                      hit_hash.substr(0, 8)});
@@ -121,8 +119,7 @@ TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedAsSuchAndOpensN
   };
   for (const auto& [name, address] : addresses) {
     start_recording_statuses();
-    store_selected_link(address);
-    run_on_worker(resolve_magnet);
+    run_on_worker([&] { resolve_magnet(address); });
     EXPECT_TRUE(recorded_opened_urls().empty()) << name;
     EXPECT_EQ(recorded_statuses(),
               (std::vector<Text>{utf8_to_gbk("开始解析.."), utf8_to_gbk("获取失败，请稍后重试")}))
@@ -188,15 +185,14 @@ TEST_F(OpenerOnPath, TheStatusSaysWhatTheOpenerDidAndAFailedOneLeavesTheLinkOnTh
     put_opener(one.opener);
     QGuiApplication::clipboard()->setText(QString::fromStdString(clipboard_before));
     start_recording_statuses();
-    store_selected_link(server.base_address() + "/d/1/");
-    run_on_worker(resolve_magnet);
+    run_on_worker([&] { resolve_magnet(server.base_address() + "/d/1/"); });
     EXPECT_EQ(recorded_statuses(), statuses(one.status)) << one.name;
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), one.clipboard) << one.name;
     EXPECT_EQ(opened(), one.opener != nullptr ? magnet : "") << one.name;
   }
 }
 
-TEST_F(MagnetResolution, EachResolutionFetchesTheLinkStoredWhenItStarted) {
+TEST_F(MagnetResolution, EachResolutionFetchesTheLinkItWasStartedWith) {
   // The site takes its time over the first request, while a later double-click stores another
   // link.
   LoopbackHttpServer server([](const RecordedRequest&, ServerConnection& connection) {
@@ -204,8 +200,9 @@ TEST_F(MagnetResolution, EachResolutionFetchesTheLinkStoredWhenItStarted) {
     connection.send(http_response(
         200, {}, "BTUP在线观看</a>\r\n<a href=\"magnet:?xt=urn:btih:" + hash + "\">磁力链接</a>"));
   });
-  store_selected_link(server.base_address() + "/d/first/");
-  WindowWorker resolution("resolution", resolve_magnet);
+  const Text first = server.base_address() + "/d/first/";
+  store_selected_link(first);
+  WindowWorker resolution("resolution", [first] { resolve_magnet(first); });
   ASSERT_TRUE(dispatch_until([&] { return server.connection_count() > 0; }))
       << "the resolution never reached the site";
   store_selected_link(server.base_address() + "/d/second/");

@@ -13,6 +13,7 @@
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"
+#include "tests/support/window_waits.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
 #include "web/http_request.h"

@@ -30,6 +30,33 @@ std::vector<char*> null_terminated(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Reads what `fd` holds now into `text`; closes it and sets it to -1 once the writers are gone.
+void read_available(int& fd, std::string& text) {
+  char buffer[4096];
+  while (fd >= 0) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (got == 0) {
+        close(fd);
+        fd = -1;
+      }
+      return;
+    }
+  }
+}
+
+// A pipe whose reading end does not block and whose ends close on exec; false when none could
+// be made.
+bool make_pipe(int (&ends)[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  return true;
+}
+
 std::string current_test_name() {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   if (test == nullptr) return "";
@@ -39,7 +66,8 @@ std::string current_test_name() {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& extra_environment) {
+                           const std::vector<std::string>& extra_environment,
+                           const ChildOptions& options) {
   if (arguments.empty()) return;
   // Everything the child needs is made before the fork: between fork and exec only
   // async-signal-safe calls are allowed.
@@ -50,7 +78,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
     const bool replaced =
         std::any_of(extra_environment.begin(), extra_environment.end(),
                     [&](const std::string& extra) { return name_of(extra) == name_of(*entry); });
-    if (!replaced) environment_texts.emplace_back(*entry);
+    const bool removed =
+        std::any_of(options.removed_variables.begin(), options.removed_variables.end(),
+                    [&](const std::string& name) { return name == name_of(*entry); });
+    if (!replaced && !removed) environment_texts.emplace_back(*entry);
   }
   environment_texts.insert(environment_texts.end(), extra_environment.begin(),
                            extra_environment.end());
@@ -58,21 +89,32 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments,
   std::vector<char*> envp = null_terminated(environment_texts);
 
   int output[2];
-  if (pipe2(output, O_CLOEXEC) != 0) return;
+  if (!make_pipe(output)) return;
+  // Without errors apart, the standard error goes into the output's pipe.
+  int errors[2] = {output[0], output[1]};
+  if (options.errors_apart && !make_pipe(errors)) {
+    close(output[0]);
+    close(output[1]);
+    return;
+  }
   pid_ = fork();
   if (pid_ == 0) {
     dup2(output[1], STDOUT_FILENO);
-    dup2(output[1], STDERR_FILENO);
+    dup2(errors[1], STDERR_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(output[1]);
+  if (options.errors_apart) close(errors[1]);
+  output_fd_ = output[0];
+  if (options.errors_apart) errors_fd_ = errors[0];
   if (pid_ < 0) {
-    close(output[0]);
+    for (int* fd : {&output_fd_, &errors_fd_}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
     return;
   }
-  output_fd_ = output[0];
-  fcntl(output_fd_, F_SETFL, O_NONBLOCK);
   exit_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
@@ -82,26 +124,14 @@ ChildProcess::~ChildProcess() {
     while (waitpid(pid_, &wait_status_, 0) < 0 && errno == EINTR) {
     }
   }
-  if (output_fd_ >= 0) close(output_fd_);
-  if (exit_fd_ >= 0) close(exit_fd_);
+  for (int fd : {output_fd_, errors_fd_, exit_fd_}) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 void ChildProcess::read_available_output() {
-  char buffer[4096];
-  while (output_fd_ >= 0) {
-    const ssize_t got = read(output_fd_, buffer, sizeof buffer);
-    if (got > 0) {
-      output_.append(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      if (got == 0) {
-        close(output_fd_);
-        output_fd_ = -1;
-      }
-      return;
-    }
-  }
+  read_available(output_fd_, output_);
+  read_available(errors_fd_, errors_);
 }
 
 bool ChildProcess::ended_within(std::chrono::milliseconds limit) {
@@ -118,9 +148,9 @@ bool ChildProcess::ended_within(std::chrono::milliseconds limit) {
     if (left.count() <= 0) return false;
     // Without a descriptor for the child's end (an old kernel), its end is looked for at least
     // ten times a second.
-    pollfd watched[] = {{output_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
+    pollfd watched[] = {{output_fd_, POLLIN, 0}, {errors_fd_, POLLIN, 0}, {exit_fd_, POLLIN, 0}};
     const auto slice = exit_fd_ >= 0 ? left : std::min(left, std::chrono::milliseconds(100));
-    poll(watched, 2, static_cast<int>(slice.count()));
+    poll(watched, 3, static_cast<int>(slice.count()));
   }
   // What is still in the pipe; a grandchild that kept the pipe open is not waited for.
   read_available_output();
@@ -132,7 +162,12 @@ void ChildProcess::send_signal(int signal_number) {
 }
 
 bool ChildProcess::exited_with(int code) const {
-  return ended_ && WIFEXITED(wait_status_) && WEXITSTATUS(wait_status_) == code;
+  return exit_code() == code;
+}
+
+std::optional<int> ChildProcess::exit_code() const {
+  if (!ended_ || !WIFEXITED(wait_status_)) return std::nullopt;
+  return WEXITSTATUS(wait_status_);
 }
 
 std::string ChildProcess::how_it_ended() const {

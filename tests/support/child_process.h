@@ -5,8 +5,17 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+// How a child is started beyond its arguments and added variables.
+struct ChildOptions {
+  // Names of this process's variables that the child does not get (an added one it does).
+  std::vector<std::string> removed_variables;
+  // What the child writes to its standard error goes to errors() instead of output().
+  bool errors_apart = false;
+};
 
 class ChildProcess {
  public:
@@ -14,7 +23,8 @@ class ChildProcess {
   // collected together. `extra_environment` ("NAME=value") is added to this process's own, in
   // place of a variable of the same name.
   explicit ChildProcess(const std::vector<std::string>& arguments,
-                        const std::vector<std::string>& extra_environment = {});
+                        const std::vector<std::string>& extra_environment = {},
+                        const ChildOptions& options = {});
   // A child still running is killed and reaped.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -26,20 +36,26 @@ class ChildProcess {
   void send_signal(int signal_number);
 
   bool exited_with(int code) const;
+  // The code it exited with; none while it runs or when a signal ended it.
+  std::optional<int> exit_code() const;
   // "exited with 2", "killed by signal 9", "still running": for failure messages.
   std::string how_it_ended() const;
   // What the child wrote so far, as far as it has been collected.
   const std::string& output() const { return output_; }
+  // With errors_apart, what the child wrote to its standard error so far; otherwise empty.
+  const std::string& errors() const { return errors_; }
 
  private:
   void read_available_output();
 
   pid_t pid_ = -1;
   int output_fd_ = -1;
+  int errors_fd_ = -1;
   int exit_fd_ = -1;  // readable once the child has ended
   bool ended_ = false;
   int wait_status_ = 0;
   std::string output_;
+  std::string errors_;
 };
 
 // A test that must start from a fresh process (process-wide state, the program's exit) runs its

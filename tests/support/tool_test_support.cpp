@@ -3,9 +3,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/gui_qt.h"
@@ -100,16 +98,6 @@ bool dispatch_until(const std::function<bool()>& done, std::chrono::milliseconds
     wait_dispatching_events(5);
   }
   return true;
-}
-
-void run_on_worker(void (*routine)()) {
-  std::atomic<bool> finished = false;
-  std::thread worker([&] {
-    routine();
-    finished = true;
-  });
-  dispatch_until([&] { return finished.load(); }, std::chrono::minutes(5));
-  worker.join();
 }
 
 std::chrono::milliseconds longest_unanswered_time(const std::function<void()>& action) {

@@ -40,10 +40,6 @@ std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
 bool dispatch_until(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// Runs `routine` on a thread of its own while the window's events keep flowing, and answers
-// once it has returned.
-void run_on_worker(void (*routine)());
-
 // Runs `action` on the window's thread and answers the longest time its events went unanswered
 // meanwhile, as a timer that ticks every 10 ms there sees it: what a user would have seen as a
 // frozen window.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/gui_qt.h"
@@ -51,4 +52,11 @@ WindowWorker::~WindowWorker() {
 
 bool WindowWorker::finished_within(std::chrono::milliseconds limit) {
   return events_flow_until([this] { return finished_->load(); }, limit);
+}
+
+void run_on_worker(std::function<void()> routine) {
+  constexpr std::chrono::minutes limit{1};
+  WindowWorker worker("run_on_worker", std::move(routine));
+  EXPECT_TRUE(worker.finished_within(limit))
+      << "the routine still ran after " << limit.count() << " min";
 }

@@ -33,3 +33,7 @@ class WindowWorker {
   std::shared_ptr<std::atomic<bool>> finished_;
   std::thread thread_;
 };
+
+// Runs `routine` on a WindowWorker and answers once it has returned. One that still runs after a
+// minute fails the test, and is then waited for as the worker's destruction says.
+void run_on_worker(std::function<void()> routine);

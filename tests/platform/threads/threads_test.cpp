@@ -4,26 +4,32 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
 
-std::promise<void> release;
-std::promise<std::thread::id> finished;
+struct Finished {
+  std::thread::id thread;
+  std::string carried;
+};
 
-void wait_for_release_then_finish() {
-  release.get_future().wait();
-  finished.set_value(std::this_thread::get_id());
-}
-
-TEST(StartDetachedThread, RunsTheRoutineOnAnotherThreadWithoutWaitingForIt) {
-  std::future<std::thread::id> finished_on = finished.get_future();
+TEST(StartDetachedThread, RunsTheRoutineWithWhatItHoldsOnAnotherThreadWithoutWaitingForIt) {
+  auto release = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<Finished>>();
+  std::future<Finished> finished_on = finished->get_future();
   // The routine cannot end before it is released, so the call must come back first.
-  start_detached_thread(wait_for_release_then_finish);
+  start_detached_thread([release, finished, carried = std::string("the row's link")] {
+    release->get_future().wait();
+    finished->set_value({std::this_thread::get_id(), carried});
+  });
   EXPECT_EQ(finished_on.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-  release.set_value();
+  release->set_value();
   ASSERT_EQ(finished_on.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_NE(finished_on.get(), std::this_thread::get_id());
+  const Finished result = finished_on.get();
+  EXPECT_NE(result.thread, std::this_thread::get_id());
+  EXPECT_EQ(result.carried, "the row's link");
 }
 
 }  // namespace
