@@ -1,5 +1,21 @@
 #pragma once
-// Detached worker threads.
+// Detached worker threads, and the rules every thread of the tool keeps.
+//
+// The window's thread runs the message loop, every event handler, the paging routine with its
+// waits, and the colour tick. Each search start and each double-click runs on a detached worker
+// of its own, started here with the values it needs (a double-click hands over its row's link);
+// a paging click's fetch runs on one while the window's thread keeps dispatching events, and the
+// URL opener reaps a still-running opener on one. Nobody waits for a worker past the window: it may
+// still be running while the window closes and the program ends, so nothing a worker can reach is
+// ever torn down (platform/threads/program_end.h). A worker reaches the window only through the
+// control operations, which carry each call to the window's thread and return once it has taken
+// effect, or at once without effect when the window is gone (platform/gui_toolkit/gui_controls.h).
+// A regular-expression object belongs to the thread that made it, since the component library is
+// initialised per thread (regex/regex_object.h). Between threads the tool shares only: the page
+// number and the last double-clicked link (search/shared_state.h, an atomic and a link under a
+// lock), the process's cookie store (under its own lock, in the HTTP client service), and the site
+// and proxy settings, set once before the window opens and only read afterwards
+// (text/lasting_text.h).
 
 #include <functional>
 
