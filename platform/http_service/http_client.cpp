@@ -42,6 +42,14 @@ struct RequestHandle : InternetHandle {
 std::mutex limits_mutex;
 HttpTransportLimits current_limits;
 
+thread_local std::uint32_t last_error = 0;
+
+// Answers `succeeded`, keeping the transfer's error for GetLastError when it did not.
+bool reported(bool succeeded, const Transfer& transfer) {
+  if (!succeeded) last_error = transfer.error;
+  return succeeded;
+}
+
 template <typename Handle>
 Handle* handle_of(HINTERNET handle) {
   return dynamic_cast<Handle*>(handle);
@@ -165,7 +173,7 @@ bool HttpSendRequestA(HINTERNET handle, const char* headers, long headers_length
   set_request_content(request->transfer,
                       header_lines_for_libcurl(request->fixed_header_lines, header_text),
                       std::move(body), request->is_head, request->is_get);
-  return start_transfer(request->transfer);
+  return reported(start_transfer(request->transfer), request->transfer);
 }
 
 bool InternetReadFile(HINTERNET file, void* buffer, std::uint32_t bytes_to_read,
@@ -178,7 +186,7 @@ bool InternetReadFile(HINTERNET file, void* buffer, std::uint32_t bytes_to_read,
   }
   std::size_t count = read_body(request->transfer, buffer, bytes_to_read);
   *bytes_read = static_cast<std::uint32_t>(count);
-  return count > 0 || !request->transfer.failed;
+  return reported(count > 0 || !request->transfer.failed, request->transfer);
 }
 
 bool HttpQueryInfoA(HINTERNET handle, std::uint32_t info_level, void* buffer,
@@ -216,6 +224,10 @@ bool InternetCloseHandle(HINTERNET handle) {
   if (handle == nullptr) return false;
   delete handle;
   return true;
+}
+
+std::uint32_t GetLastError() {
+  return last_error;
 }
 
 HttpTransportLimits http_transport_limits() {

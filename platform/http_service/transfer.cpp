@@ -76,6 +76,7 @@ size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   std::size_t taken = std::min(size * count, room);
   transfer.pending_body.append(data, taken);
   transfer.body_bytes_received += taken;
+  transfer.body_over_limit = taken < size * count;
   return taken;  // fewer bytes than offered ends the transfer
 }
 
@@ -88,9 +89,48 @@ int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_
   return 0;
 }
 
-void finish(Transfer& transfer, bool failed) {
+// The platform's code for the way libcurl's transfer ended.
+std::uint32_t error_of(const Transfer& transfer, CURLcode result) {
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+      return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+      return ERROR_INTERNET_TIMEOUT;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+      return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:  // a redirect to a scheme the request may not take
+      return ERROR_HTTP_REDIRECT_FAILURE;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      return ERROR_INTERNET_SEC_CERT_ERRORS;
+    case CURLE_SSL_CONNECT_ERROR:
+      return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_WRITE_ERROR:
+      return transfer.body_over_limit ? ERROR_INTERNET_BODY_OVER_LIMIT
+                                      : ERROR_INTERNET_INTERNAL_ERROR;
+    default:
+      return ERROR_INTERNET_INTERNAL_ERROR;
+  }
+}
+
+void finish(Transfer& transfer, std::uint32_t error) {
   transfer.finished = true;
-  transfer.failed = transfer.failed || failed;
+  if (error != 0 && !transfer.failed) {
+    transfer.failed = true;
+    transfer.error = error;
+  }
   curl_multi_remove_handle(transfer.multi, transfer.easy);
 }
 
@@ -110,13 +150,15 @@ void run_until_body_or_end(Transfer& transfer) {
     }
     int running = 0;
     if (curl_multi_perform(transfer.multi, &running) != CURLM_OK) {
-      finish(transfer, true);
+      finish(transfer, ERROR_INTERNET_INTERNAL_ERROR);
       break;
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(transfer.multi, &queued)) {
       if (message->msg == CURLMSG_DONE) {
-        finish(transfer, message->data.result != CURLE_OK && !transfer.ended_at_headers);
+        CURLcode result = message->data.result;
+        bool failed = result != CURLE_OK && !transfer.ended_at_headers;
+        finish(transfer, failed ? error_of(transfer, result) : 0);
       }
     }
     if (transfer.finished || has_pending_body(transfer)) break;
@@ -129,7 +171,7 @@ void run_until_body_or_end(Transfer& transfer) {
         note_activity(transfer);
       }
     } else if (steady_clock::now() - transfer.last_activity > transfer.limits.receive_timeout) {
-      finish(transfer, true);
+      finish(transfer, ERROR_INTERNET_TIMEOUT);
       break;
     }
     curl_multi_poll(transfer.multi, nullptr, 0, poll_milliseconds, nullptr);
@@ -259,6 +301,7 @@ bool start_transfer(Transfer& transfer) {
   note_activity(transfer);
   if (curl_multi_add_handle(transfer.multi, transfer.easy) != CURLM_OK) {
     transfer.finished = transfer.failed = true;
+    transfer.error = ERROR_INTERNET_INTERNAL_ERROR;
     return false;
   }
   run_until_body_or_end(transfer);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct Transfer {
   bool started = false;
   bool finished = false;
   bool failed = false;
+  std::uint32_t error = 0;  // the ERROR_ code of a failed transfer
+  bool body_over_limit = false;
   bool connected = false;
   std::chrono::steady_clock::time_point last_activity;
 
