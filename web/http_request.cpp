@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "platform/http_service/http_client.h"
 #include "text/lasting_text.h"
@@ -15,7 +16,11 @@
 
 namespace {
 
-constexpr std::uint32_t piece_size = 1024;
+// The body is read in pieces of this size at most: the transport's own buffer, so that one read
+// takes what one receive brought.
+constexpr std::uint32_t piece_size = 64 * 1024;
+// A body that has used up its room is read on in pieces this small, which grow it.
+constexpr std::uint32_t growth_piece_size = 1024;
 
 constinit LastingText proxy_of_fetches;
 
@@ -102,7 +107,7 @@ void prepare_memory(void* data, std::size_t size) {
 }
 
 // Room for the body the response declares, so that a large body is not copied as it grows.
-// Never more than the transport reads at most.
+// Never more than the transport reads at most; a piece's worth when nothing is declared.
 template <typename Body>
 void reserve_declared_length(HINTERNET request, Body& body) {
   std::uint32_t declared = 0;
@@ -111,26 +116,50 @@ void reserve_declared_length(HINTERNET request, Body& body) {
                      nullptr)) {
     body.reserve(std::min<std::size_t>(declared, http_transport_limits().max_body_bytes));
     prepare_memory(body.data(), body.capacity());
+  } else {
+    body.reserve(piece_size);
   }
 }
 
 // Reads until a read gives no bytes. `failure` tells whether that was the body's end or why the
-// transfer left it short.
+// transfer left it short. A Text body, fetch_text's, keeps only its bytes before the first NUL,
+// each piece searched while it is still in the cache; the rest is read all the same, so that a
+// body left short is still told from a whole one.
+//
+// Each piece is read straight into the body's free room, zero-filled first. Only a body that
+// has used up its room grows, through a small piece of its own, so that a body of the declared
+// length is never moved.
 template <typename Body>
 Body read_body(HINTERNET request, RequestFailure& failure) {
   Body body;
   reserve_declared_length(request, body);
+  bool cut = false;
   while (true) {
-    std::array<std::uint8_t, piece_size> piece{};
+    const std::size_t size = body.size();
     std::uint32_t count = 0;
-    bool read = InternetReadFile(request, piece.data(), piece_size, &count);
+    bool read = false;
+    if (const std::size_t room = body.capacity() - size; room > 0) {
+      const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(room, piece_size));
+      body.resize(size + piece);
+      read = InternetReadFile(request, body.data() + size, piece, &count);
+      body.resize(size + count);
+    } else {
+      std::array<std::uint8_t, growth_piece_size> piece{};
+      read = InternetReadFile(request, piece.data(), growth_piece_size, &count);
+      body.insert(body.end(), piece.data(), piece.data() + count);
+    }
     if (count == 0) {
       failure = read ? RequestFailure::none : failure_of(GetLastError());
-      break;
+      return body;
     }
-    body.insert(body.end(), piece.data(), piece.data() + count);
+    if constexpr (std::is_same_v<Body, Text>) {
+      if (cut) {
+        body.resize(size);
+      } else {
+        cut = cut_at_nul_from(body, size);
+      }
+    }
   }
-  return body;
 }
 
 // The whole header block of the last response, however long; empty when none came.
@@ -193,8 +222,8 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
   return body;
 }
 
-// The request itself. The body is collected as Bytes for http_request and as Text for
-// fetch_text, which thus needs no second copy of a large page.
+// The request itself. The body is collected as Bytes for http_request and as Text, up to its
+// first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
 template <typename Body>
 Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
                      bool no_redirect, const Text& proxy, RequestFailure& failure) {
@@ -227,7 +256,7 @@ FetchOutcome fetch_with_reason(const Text& address) {
       perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome.failure);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
-  if (outcome.failure == RequestFailure::none) outcome.text = text_up_to_nul(std::move(body));
+  if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);
   return outcome;
 }
 

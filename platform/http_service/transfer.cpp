@@ -64,19 +64,31 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
 size_t on_body_bytes(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   note_activity(transfer);
-  if (transfer.pending_offset == transfer.pending_body.size()) {
+  const bool nothing_pending = transfer.pending_offset == transfer.pending_body.size();
+  if (nothing_pending) {
     transfer.pending_body.clear();
     transfer.pending_offset = 0;
-  } else if (transfer.pending_body.size() - transfer.pending_offset >= pending_body_limit) {
-    // The reader is behind: libcurl keeps these bytes until the reads have caught up.
+  }
+  const std::size_t reader_room =
+      nothing_pending ? transfer.reader_room - transfer.reader_filled : 0;
+  if (reader_room == 0 &&
+      transfer.pending_body.size() - transfer.pending_offset >= pending_body_limit) {
+    // The reader is behind: libcurl keeps these bytes until the reads have caught up, so a
+    // fast server does not pile its whole body up here.
     transfer.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   std::size_t room = transfer.limits.max_body_bytes - transfer.body_bytes_received;
   std::size_t taken = std::min(size * count, room);
-  transfer.pending_body.append(data, taken);
   transfer.body_bytes_received += taken;
   transfer.body_over_limit = taken < size * count;
+  // Straight into the reader's buffer while it has room; nothing is copied twice then.
+  std::size_t to_reader = std::min(taken, reader_room);
+  if (to_reader > 0) {
+    std::memcpy(transfer.reader_buffer + transfer.reader_filled, data, to_reader);
+    transfer.reader_filled += to_reader;
+  }
+  transfer.pending_body.append(data + to_reader, taken - to_reader);
   return taken;  // fewer bytes than offered ends the transfer
 }
 
@@ -135,7 +147,7 @@ void finish(Transfer& transfer, std::uint32_t error) {
 }
 
 bool has_pending_body(const Transfer& transfer) {
-  return transfer.pending_offset < transfer.pending_body.size();
+  return transfer.reader_filled > 0 || transfer.pending_offset < transfer.pending_body.size();
 }
 
 // Runs the transfer until body bytes are waiting or the transfer has ended.
@@ -309,10 +321,20 @@ bool start_transfer(Transfer& transfer) {
 }
 
 std::size_t read_body(Transfer& transfer, void* buffer, std::size_t size) {
+  std::size_t waiting = transfer.pending_body.size() - transfer.pending_offset;
+  if (waiting > 0) {
+    std::size_t count = std::min(size, waiting);
+    std::memcpy(buffer, transfer.pending_body.data() + transfer.pending_offset, count);
+    transfer.pending_offset += count;
+    return count;
+  }
+  transfer.reader_buffer = static_cast<char*>(buffer);
+  transfer.reader_room = size;
+  transfer.reader_filled = 0;
   run_until_body_or_end(transfer);
-  std::size_t count = std::min(size, transfer.pending_body.size() - transfer.pending_offset);
-  std::memcpy(buffer, transfer.pending_body.data() + transfer.pending_offset, count);
-  transfer.pending_offset += count;
+  std::size_t count = transfer.reader_filled;
+  transfer.reader_buffer = nullptr;
+  transfer.reader_room = transfer.reader_filled = 0;
   return count;
 }
 

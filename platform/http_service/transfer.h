@@ -64,6 +64,11 @@ struct Transfer {
 
   std::string header_block;  // of the last response
   bool header_block_complete = false;
+  // The buffer of the read in progress, which the body's bytes go to first, and how much of it
+  // they filled; null between reads. Only what does not fit waits in `pending_body`.
+  char* reader_buffer = nullptr;
+  std::size_t reader_room = 0;
+  std::size_t reader_filled = 0;
   std::string pending_body;
   std::size_t pending_offset = 0;
   std::size_t body_bytes_received = 0;
