@@ -1,6 +1,7 @@
 // What a response yields: its header block with every Set-Cookie name spelled alike, the cookies
 // it sets (one "name=value" per Set-Cookie line, attributes dropped), those folded into the
-// cookies carried so far, the value behind a header line's colon, and a body cut at its first NUL.
+// cookies carried so far, the value behind a header line's colon, and a body cut at its first NUL,
+// whole or piece by piece.
 
 #include "fuzz/fuzz_support.h"
 #include "text/text_search.h"
@@ -73,6 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(cut_body.find('\0') == Text::npos);
   FUZZ_CHECK(body.compare(0, cut_body.size(), cut_body) == 0);
   FUZZ_CHECK(cut_body.size() == body.size() || body[cut_body.size()] == '\0');
+  // Read piece by piece, as fetch_text reads it, the body is cut where the whole is.
+  Text growing;
+  bool cut = false;
+  for (std::size_t at = 0, piece = 0; at < size; at += piece) {
+    piece = 1 + data[at] % 17;
+    const std::size_t from = growing.size();
+    growing.append(body, at, piece);
+    if (cut) {
+      growing.resize(from);
+    } else {
+      cut = cut_at_nul_from(growing, from);
+    }
+  }
+  FUZZ_CHECK(growing == cut_body);
 
   const TextArray texts = texts_of(data, size, 2);
   const Text& headers = texts[0];

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 
 #include "platform/http_service/http_client.h"
 #include "text/lasting_text.h"
@@ -14,16 +16,79 @@
 
 namespace {
 
-constexpr std::uint32_t piece_size = 1024;
+// The body is read in pieces of this size at most: the transport's own buffer, so that one read
+// takes what one receive brought.
+constexpr std::uint32_t piece_size = 64 * 1024;
+// A body that has used up its room is read on in pieces this small, which grow it.
+constexpr std::uint32_t growth_piece_size = 1024;
 
 constinit LastingText proxy_of_fetches;
 
-HINTERNET open_service(const Text& agent, const Text& proxy, bool secure) {
+// A handle that is closed when it goes out of scope.
+struct HandleCloser {
+  void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
+};
+using OpenHandle = std::unique_ptr<InternetHandle, HandleCloser>;
+
+// Where a request reads and writes its in and out parameters: the caller's variables, or
+// variables of the routine's own for those the caller left out.
+struct RequestPlaces {
+  RequestPlaces(Text* cookies, Text* new_cookies, Text* headers, Text* response_headers,
+                Bytes* post_bytes)
+      : cookies(cookies),
+        new_cookies(new_cookies != nullptr ? *new_cookies : own_new_cookies),
+        headers(headers != nullptr ? *headers : own_headers),
+        response_headers(response_headers != nullptr ? *response_headers : own_response_headers),
+        post_bytes(post_bytes != nullptr ? *post_bytes : own_post_bytes) {}
+  RequestPlaces(const RequestPlaces&) = delete;
+  RequestPlaces& operator=(const RequestPlaces&) = delete;
+
+ private:
+  Text own_new_cookies;
+  Text own_headers;
+  Text own_response_headers;
+  Bytes own_post_bytes;
+
+ public:
+  Text* const cookies;  // null when not supplied, which is not the same as empty
+  Text& new_cookies;
+  Text& headers;
+  Text& response_headers;
+  Bytes& post_bytes;
+};
+
+OpenHandle open_service(const Text& agent, const Text& proxy, bool secure) {
   if (proxy.empty()) {
-    return InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    return OpenHandle(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   }
-  return InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PROXY,
-                       proxy_list_for(proxy, secure).c_str(), "", 0);
+  return OpenHandle(InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PROXY,
+                                  proxy_list_for(proxy, secure).c_str(), "", 0));
+}
+
+RequestFailure failure_of(std::uint32_t service_error) {
+  switch (service_error) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return RequestFailure::name_not_resolved;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return RequestFailure::connection_refused;
+    case ERROR_INTERNET_TIMEOUT:
+      return RequestFailure::timed_out;
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+      return RequestFailure::connection_broken;
+    case ERROR_INTERNET_BODY_OVER_LIMIT:
+      return RequestFailure::body_over_limit;
+    case ERROR_HTTP_REDIRECT_FAILURE:
+      return RequestFailure::redirect_failed;
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+      return RequestFailure::certificate_rejected;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+      return RequestFailure::secure_channel_failed;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return RequestFailure::invalid_response;
+    default:
+      return RequestFailure::transport_failed;
+  }
 }
 
 // A large body is written once from front to back. Taking its memory at once, on huge pages
@@ -42,7 +107,7 @@ void prepare_memory(void* data, std::size_t size) {
 }
 
 // Room for the body the response declares, so that a large body is not copied as it grows.
-// Never more than the transport reads at most.
+// Never more than the transport reads at most; a piece's worth when nothing is declared.
 template <typename Body>
 void reserve_declared_length(HINTERNET request, Body& body) {
   std::uint32_t declared = 0;
@@ -51,23 +116,50 @@ void reserve_declared_length(HINTERNET request, Body& body) {
                      nullptr)) {
     body.reserve(std::min<std::size_t>(declared, http_transport_limits().max_body_bytes));
     prepare_memory(body.data(), body.capacity());
+  } else {
+    body.reserve(piece_size);
   }
 }
 
-// Reads until a read gives no bytes. `complete` tells whether that was the body's end rather
-// than a failed transfer (reset, time limit, body over the limit) that left it short.
+// Reads until a read gives no bytes. `failure` tells whether that was the body's end or why the
+// transfer left it short. A Text body, fetch_text's, keeps only its bytes before the first NUL,
+// each piece searched while it is still in the cache; the rest is read all the same, so that a
+// body left short is still told from a whole one.
+//
+// Each piece is read straight into the body's free room, zero-filled first. Only a body that
+// has used up its room grows, through a small piece of its own, so that a body of the declared
+// length is never moved.
 template <typename Body>
-Body read_body(HINTERNET request, bool& complete) {
+Body read_body(HINTERNET request, RequestFailure& failure) {
   Body body;
   reserve_declared_length(request, body);
+  bool cut = false;
   while (true) {
-    std::array<std::uint8_t, piece_size> piece{};
+    const std::size_t size = body.size();
     std::uint32_t count = 0;
-    complete = InternetReadFile(request, piece.data(), piece_size, &count);
-    if (count == 0) break;
-    body.insert(body.end(), piece.data(), piece.data() + count);
+    bool read = false;
+    if (const std::size_t room = body.capacity() - size; room > 0) {
+      const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(room, piece_size));
+      body.resize(size + piece);
+      read = InternetReadFile(request, body.data() + size, piece, &count);
+      body.resize(size + count);
+    } else {
+      std::array<std::uint8_t, growth_piece_size> piece{};
+      read = InternetReadFile(request, piece.data(), growth_piece_size, &count);
+      body.insert(body.end(), piece.data(), piece.data() + count);
+    }
+    if (count == 0) {
+      failure = read ? RequestFailure::none : failure_of(GetLastError());
+      return body;
+    }
+    if constexpr (std::is_same_v<Body, Text>) {
+      if (cut) {
+        body.resize(size);
+      } else {
+        cut = cut_at_nul_from(body, size);
+      }
+    }
   }
-  return body;
 }
 
 // The whole header block of the last response, however long; empty when none came.
@@ -84,62 +176,66 @@ Text raw_response_headers(HINTERNET request) {
   return Text(block.c_str());  // a header block, like any text, ends at a NUL
 }
 
-// The request itself. The body is collected as Bytes for http_request and as Text for
-// fetch_text, which thus needs no second copy of a large page.
+// Opens the three handles, sends the request and reads the response; the handles close, the
+// request first and the service last, when it returns.
 template <typename Body>
-Body perform_request(const Text& address, int method, const Text& post_text, Text* cookies,
-                     Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
-                     Bytes* post_bytes, const Text& proxy, bool& body_complete) {
-  body_complete = false;
-  Text own_new_cookies;
-  Text own_headers;
-  Text own_response_headers;
-  Bytes own_post_bytes;
-  Text& cookies_set = new_cookies != nullptr ? *new_cookies : own_new_cookies;
-  Text& header_text = headers != nullptr ? *headers : own_headers;
-  Text& response_header_text =
-      response_headers != nullptr ? *response_headers : own_response_headers;
-  Bytes& body_to_send = post_bytes != nullptr ? *post_bytes : own_post_bytes;
-
+Body exchange(const Text& address, int method, const Text& post_text, RequestPlaces& places,
+              bool no_redirect, const Text& proxy, RequestFailure& failure) {
   const Text verb = request_verb(method);
   const bool secure = is_secure_address(address);
-  const Text agent = user_agent_for(header_text);
+  const Text agent = user_agent_for(places.headers);
 
-  HINTERNET service = open_service(agent, proxy, secure);
-  if (service == nullptr) return Body();
-  HINTERNET connection = InternetConnectA(service, url_host(address).c_str(), url_port(address),
-                                          nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-  if (connection == nullptr) {
-    InternetCloseHandle(service);
+  OpenHandle service = open_service(agent, proxy, secure);
+  if (!service) {
+    failure = RequestFailure::service_not_opened;
     return Body();
   }
-  HINTERNET request =
-      HttpOpenRequestA(connection, verb.c_str(), url_path(address).c_str(), "HTTP/1.1", nullptr,
-                       nullptr, request_flags(cookies != nullptr, no_redirect, secure), 0);
-  if (request == nullptr) {
-    InternetCloseHandle(connection);
-    InternetCloseHandle(service);
+  OpenHandle connection(InternetConnectA(service.get(), url_host(address).c_str(),
+                                         url_port(address), nullptr, nullptr, INTERNET_SERVICE_HTTP,
+                                         0, 0));
+  if (!connection) {
+    failure = RequestFailure::connection_not_opened;
+    return Body();
+  }
+  OpenHandle request(HttpOpenRequestA(
+      connection.get(), verb.c_str(), url_path(address).c_str(), "HTTP/1.1", nullptr, nullptr,
+      request_flags(places.cookies != nullptr, no_redirect, secure), 0));
+  if (!request) {
+    failure = RequestFailure::request_not_opened;
     return Body();
   }
 
-  header_text = completed_header_text(header_text, address, cookies != nullptr ? *cookies : Text());
+  places.headers = completed_header_text(places.headers, address,
+                                         places.cookies != nullptr ? *places.cookies : Text());
+  const Text& header_text = places.headers;
   if (verb == "GET") {
-    HttpSendRequestA(request, header_text.data(), static_cast<long>(header_text.size()), nullptr,
-                     0);
+    HttpSendRequestA(request.get(), header_text.data(), static_cast<long>(header_text.size()),
+                     nullptr, 0);
   } else {
+    Bytes& body_to_send = places.post_bytes;
     if (body_to_send.empty()) body_to_send.assign(post_text.begin(), post_text.end());
-    HttpSendRequestA(request, header_text.data(), static_cast<long>(header_text.size()),
+    HttpSendRequestA(request.get(), header_text.data(), static_cast<long>(header_text.size()),
                      body_to_send.data(), static_cast<std::uint32_t>(body_to_send.size()));
   }
-  Body body = read_body<Body>(request, body_complete);
-  response_header_text = with_uniform_set_cookie_names(raw_response_headers(request));
+  Body body = read_body<Body>(request.get(), failure);
+  places.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
+  return body;
+}
 
-  InternetCloseHandle(request);
-  InternetCloseHandle(connection);
-  InternetCloseHandle(service);
-
-  cookies_set = cookies_set_by(response_header_text);
-  if (cookies != nullptr) merge_cookies(*cookies, cookies_set);
+// The request itself. The body is collected as Bytes for http_request and as Text, up to its
+// first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
+template <typename Body>
+Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
+                     bool no_redirect, const Text& proxy, RequestFailure& failure) {
+  failure = RequestFailure::none;
+  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, failure);
+  if (failure == RequestFailure::service_not_opened ||
+      failure == RequestFailure::connection_not_opened ||
+      failure == RequestFailure::request_not_opened) {
+    return body;  // nothing was sent, and no parameter written
+  }
+  places.new_cookies = cookies_set_by(places.response_headers);
+  if (places.cookies != nullptr) merge_cookies(*places.cookies, places.new_cookies);
   return body;
 }
 
@@ -148,19 +244,24 @@ Body perform_request(const Text& address, int method, const Text& post_text, Tex
 Bytes http_request(const Text& address, int method, const Text& post_text, Text* cookies,
                    Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
                    Bytes* post_bytes, const Text& proxy) {
-  bool body_complete = false;
-  return perform_request<Bytes>(address, method, post_text, cookies, new_cookies, headers,
-                                response_headers, no_redirect, post_bytes, proxy, body_complete);
+  RequestPlaces places(cookies, new_cookies, headers, response_headers, post_bytes);
+  RequestFailure failure = RequestFailure::none;
+  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy, failure);
+}
+
+FetchOutcome fetch_with_reason(const Text& address) {
+  RequestPlaces places(nullptr, nullptr, nullptr, nullptr, nullptr);
+  FetchOutcome outcome;
+  Text body =
+      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome.failure);
+  // A page cut short is a failed fetch: its callers would take the part that came for the whole
+  // page and report success.
+  if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);
+  return outcome;
 }
 
 Text fetch_text(const Text& address) {
-  bool body_complete = false;
-  Text body = perform_request<Text>(address, 0, Text(), nullptr, nullptr, nullptr, nullptr, false,
-                                    nullptr, fetch_proxy(), body_complete);
-  // A page cut short is a failed fetch: its callers would take the part that came for the whole
-  // page and report success.
-  if (!body_complete) return Text();
-  return text_up_to_nul(std::move(body));
+  return fetch_with_reason(address).text;
 }
 
 const Text& fetch_proxy() {

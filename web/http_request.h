@@ -35,6 +35,32 @@ Bytes http_request(const Text& address, int method = 0, const Text& post_text = 
 // limit.
 Text fetch_text(const Text& address);
 
+// Why a request gave less than the whole body. The routines above answer only an empty or short
+// body; the reason is kept for tests and for looking into a failure.
+enum class RequestFailure {
+  none,                   // the whole body came
+  service_not_opened,     // e.g. a proxy text that names no proxy
+  connection_not_opened,  // e.g. an address without a host
+  request_not_opened,
+  name_not_resolved,
+  connection_refused,
+  timed_out,          // connecting, waiting for the next bytes, or the request as a whole
+  connection_broken,  // reset, or closed before the declared length
+  body_over_limit,    // the transport's limit on body bytes
+  redirect_failed,    // too many, or to a scheme the request may not switch to
+  certificate_rejected,
+  secure_channel_failed,
+  invalid_response,
+  transport_failed,  // anything else
+};
+
+// fetch_text's answer, with the reason when it is empty for a failure.
+struct FetchOutcome {
+  Text text;
+  RequestFailure failure = RequestFailure::none;
+};
+FetchOutcome fetch_with_reason(const Text& address);
+
 // The proxy of fetch_text, "host:port"; empty, as until it is set, means a direct connection.
 // The program sets it while it starts; requests on workers may read it at any moment, even
 // while the program ends.

@@ -119,6 +119,13 @@ Text text_up_to_nul(Text body) {
   return body;
 }
 
+bool cut_at_nul_from(Text& body, std::size_t from) {
+  std::size_t nul = body.find('\0', from);
+  if (nul == Text::npos) return false;
+  body.resize(nul);
+  return true;
+}
+
 Text value_after_colon(const Text& text) {
   int colon = find_text(text, ":");
   if (colon == -1) return Text();

@@ -38,3 +38,9 @@ Text cookies_set_by(const Text& response_headers);
 
 // The bytes of `body` up to its first NUL, or all of them.
 Text text_up_to_nul(Text body);
+
+// The same for a body that grows piece by piece: cuts `body` at its first NUL at or after `from`,
+// the bytes before `from` holding none, and answers whether it cut. Called on each new piece
+// until it answers true, it leaves what text_up_to_nul leaves of the whole, each piece searched
+// while it is still in the cache.
+bool cut_at_nul_from(Text& body, std::size_t from);

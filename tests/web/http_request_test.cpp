@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "platform/http_service/http_client.h"
 #include "tests/support/loopback_http_server.h"
@@ -555,30 +557,32 @@ TEST_F(HttpRequest, ADripFeedingServerIsStoppedByTheWholeRequestLimit) {
   EXPECT_EQ(body, Bytes(body.size(), 'd'));
 }
 
+// Sends `part` of a body that declares 100,000 bytes, then resets or closes the connection.
+Responder sending_part_then(const std::string& part, bool reset) {
+  return [part, reset](const RecordedRequest&, ServerConnection& connection) {
+    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part);
+    connection.pause(100ms);
+    if (reset) {
+      connection.reset_after_reply();
+    } else {
+      connection.close_after_reply();
+    }
+  };
+}
+
 }  // namespace
 
 // A page that the transfer leaves short is no page: fetch_text gives nothing for it, while
 // http_request still hands back the part that came.
 TEST_F(HttpRequest, ABodyLeftShortIsAFailedFetch) {
   const std::string part = "<li>complete part</li>";
-  auto sending_part_then = [part](bool reset) {
-    return [part, reset](const RecordedRequest&, ServerConnection& connection) {
-      connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + part);
-      connection.pause(100ms);
-      if (reset) {
-        connection.reset_after_reply();
-      } else {
-        connection.close_after_reply();
-      }
-    };
-  };
   struct Case {
     const char* name;
     Responder responder;
   };
   const Case cases[] = {
-      {"connection reset in the body", sending_part_then(true)},
-      {"connection closed before the declared length", sending_part_then(false)},
+      {"connection reset in the body", sending_part_then(part, true)},
+      {"connection closed before the declared length", sending_part_then(part, false)},
       {"body over the limit",
        [part](const RecordedRequest&, ServerConnection& connection) {
          connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + part);
@@ -620,4 +624,93 @@ TEST_F(HttpRequest, ARedirectLoopEndsAsAFailedFetchAfterTwentyRedirects) {
   });
   EXPECT_EQ(fetch_text(server.base_address() + "/a"), "");
   EXPECT_EQ(redirects, 21);
+}
+
+// Each way a fetch fails leaves its own reason behind the empty text.
+TEST_F(HttpRequest, EachFailureKeepsItsReason) {
+  const std::string part = "<li>part</li>";
+  struct Case {
+    const char* name;
+    Responder responder;  // none: `address` is fetched as it is
+    std::string address;
+    std::function<void(HttpTransportLimits&)> limits;
+    RequestFailure failure;
+  };
+  FullListener full_listener;
+  const auto unchanged = [](HttpTransportLimits&) {};
+  const Case cases[] = {
+      {"a whole page", answer_with(http_response(200, {}, part)), "", unchanged,
+       RequestFailure::none},
+      {"an address without a host", nullptr, "", unchanged, RequestFailure::connection_not_opened},
+      {"a refused connection", nullptr,
+       "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/", unchanged,
+       RequestFailure::connection_refused},
+      {"a connection that is never made", nullptr,
+       "http://127.0.0.1:" + std::to_string(full_listener.port()) + "/",
+       [](HttpTransportLimits& limits) { limits.connect_timeout = 300ms; },
+       RequestFailure::timed_out},
+      {"a server that never answers",
+       [](const RecordedRequest&, ServerConnection& connection) { connection.pause(60s); }, "",
+       [](HttpTransportLimits& limits) { limits.receive_timeout = 300ms; },
+       RequestFailure::timed_out},
+      {"a drip-fed body over the request's time limit",
+       [](const RecordedRequest&, ServerConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+         while (connection.send("d") && connection.pause(20ms)) {
+         }
+       },
+       "", [](HttpTransportLimits& limits) { limits.request_timeout = 500ms; },
+       RequestFailure::timed_out},
+      {"a body over the limit",
+       [](const RecordedRequest&, ServerConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+         while (connection.send(std::string(std::size_t{64} * 1024, 'x'))) {
+         }
+       },
+       "", [](HttpTransportLimits& limits) { limits.max_body_bytes = std::size_t{1} << 20; },
+       RequestFailure::body_over_limit},
+      {"a connection reset in the body", sending_part_then(part, true), "", unchanged,
+       RequestFailure::connection_broken},
+      {"a connection closed before the declared length", sending_part_then(part, false), "",
+       unchanged, RequestFailure::connection_broken},
+      {"a redirect loop",
+       [](const RecordedRequest& request, ServerConnection& connection) {
+         bool at_a = request.request_line().starts_with("GET /a ");
+         connection.send(http_response(302, {at_a ? "Location: /b" : "Location: /a"}));
+       },
+       "", unchanged, RequestFailure::redirect_failed},
+  };
+  const HttpTransportLimits base = http_transport_limits();
+  for (const Case& one : cases) {
+    HttpTransportLimits limits = base;
+    one.limits(limits);
+    set_http_transport_limits(limits);
+    std::optional<LoopbackHttpServer> server;
+    std::string address = one.address;
+    if (one.responder) {
+      server.emplace(one.responder);
+      address = server->base_address() + "/a";
+    }
+    FetchOutcome outcome = fetch_with_reason(address);
+    EXPECT_EQ(outcome.failure, one.failure) << one.name;
+    EXPECT_EQ(outcome.text, one.failure == RequestFailure::none ? part : "") << one.name;
+  }
+}
+
+TEST_F(HttpRequest, AnUntrustedCertificateAndAnUnusableProxyKeepTheirReason) {
+  TlsIdentity identity = make_loopback_tls_identity();
+  LoopbackHttpServer untrusted(answer_with(http_response(200, {}, "secret")), &identity);
+  LoopbackHttpServer plain(answer_with(http_response(200, {}, "plain")));
+
+  FetchOutcome outcome = fetch_with_reason(untrusted.base_address() + "/");
+  EXPECT_EQ(outcome.failure, RequestFailure::certificate_rejected);
+  EXPECT_EQ(outcome.text, "");
+
+  // A proxy text with no host in it gives the service no usable proxy.
+  set_fetch_proxy(" ");
+  outcome = fetch_with_reason(plain.base_address() + "/");
+  set_fetch_proxy("");
+  EXPECT_EQ(outcome.failure, RequestFailure::service_not_opened);
+  EXPECT_EQ(outcome.text, "");
+  EXPECT_TRUE(plain.requests().empty());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "text/gbk_literal.h"
 #include "web/http_request.h"
 
@@ -110,6 +112,33 @@ TEST(RequestText, TextEndsAtTheFirstNul) {
   EXPECT_EQ(text_up_to_nul("abc"), "abc");
   EXPECT_EQ(text_up_to_nul(Text("\0a", 2)), "");
   EXPECT_EQ(text_up_to_nul(""), "");
+}
+
+// A body that grows piece by piece and is cut at each new piece until a NUL turns up ends as
+// the whole body does.
+TEST(RequestText, PieceByPieceTheTextEndsAtTheFirstNul) {
+  using namespace std::string_literals;
+  const std::vector<std::vector<Text>> cases = {
+      {"ab", "c\0d"s, "ef"}, {"ab\0"s, "\0cd"s},        {"\0"s, "abc"},
+      {"abc", "def"},        {"a", "", "b\0c\0"s, "d"},
+  };
+  for (const std::vector<Text>& pieces : cases) {
+    Text whole;
+    Text growing;
+    bool cut = false;
+    for (const Text& piece : pieces) {
+      whole += piece;
+      const std::size_t from = growing.size();
+      growing += piece;
+      if (cut) {
+        growing.resize(from);
+      } else {
+        cut = cut_at_nul_from(growing, from);
+      }
+    }
+    EXPECT_EQ(growing, text_up_to_nul(whole)) << whole;
+    EXPECT_EQ(cut, whole.find('\0') != Text::npos) << whole;
+  }
 }
 
 }  // namespace

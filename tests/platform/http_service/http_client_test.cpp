@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,11 @@
 
 namespace {
 
-// One GET of `object_name` on the server through the service's calls; answers the body and,
-// through `sizes`, the count of every read.
+// One GET of `object_name` on the server through the service's calls, reading `read_sizes` in
+// turn; answers the body and, through `sizes`, the count of every read.
 std::string fetch_object(const LoopbackHttpServer& server, const char* object_name,
                          std::vector<std::uint32_t>* sizes = nullptr,
-                         std::uint32_t read_size = 1024) {
+                         const std::vector<std::uint32_t>& read_sizes = {1024}) {
   HINTERNET service = InternetOpenA("agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   HINTERNET connection = InternetConnectA(service, "127.0.0.1", server.port(), nullptr, nullptr,
                                           INTERNET_SERVICE_HTTP, 0, 0);
@@ -22,9 +23,12 @@ std::string fetch_object(const LoopbackHttpServer& server, const char* object_na
   EXPECT_NE(request, nullptr);
   HttpSendRequestA(request, "", 0, nullptr, 0);
   std::string body;
-  std::vector<char> buffer(read_size);
+  std::vector<char> buffer(*std::max_element(read_sizes.begin(), read_sizes.end()));
   std::uint32_t count = 0;
-  while (InternetReadFile(request, buffer.data(), read_size, &count) && count > 0) {
+  for (std::size_t turn = 0;; ++turn) {
+    std::uint32_t read_size = read_sizes[turn % read_sizes.size()];
+    if (!InternetReadFile(request, buffer.data(), read_size, &count) || count == 0) break;
+    EXPECT_LE(count, read_size);
     body.append(buffer.data(), count);
     if (sizes != nullptr) sizes->push_back(count);
   }
@@ -63,8 +67,20 @@ TEST(HttpClient, ReadsHandOutNoMoreThanAskedAndTheWholeBody) {
   for (std::size_t i = 0; i < body.size(); i += 7) body[i] = static_cast<char>('a' + i % 26);
   LoopbackHttpServer server(answer_with(http_response(200, {}, body)));
   std::vector<std::uint32_t> sizes;
-  EXPECT_EQ(fetch_object(server, "/", &sizes, 1024), body);
+  EXPECT_EQ(fetch_object(server, "/", &sizes, {1024}), body);
   for (std::uint32_t size : sizes) EXPECT_LE(size, 1024u);
+}
+
+// Reads of very different sizes, some far larger than what one receive brings and some so small
+// that the transfer has to hold the server back, still give every byte once and in order.
+TEST(HttpClient, ReadsOfMixedSizesGiveTheBodyInOrder) {
+  std::string body(1'000'000, ' ');
+  for (std::size_t i = 0; i < body.size(); ++i)
+    body[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  LoopbackHttpServer server(answer_with(http_response(200, {}, body)));
+  std::vector<std::uint32_t> sizes;
+  EXPECT_EQ(fetch_object(server, "/", &sizes, {1, 200'000, 7, 65'536, 1, 3, 500'000}), body);
+  EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 1024u);
 }
 
 TEST(HttpClient, HeaderQueryAsksForALargerBufferWhenTheBlockDoesNotFit) {
