@@ -66,7 +66,3 @@ FetchOutcome fetch_with_reason(const Text& address);
 // while the program ends.
 const Text& fetch_proxy();
 void set_fetch_proxy(const Text& proxy);
-
-// The bytes after the first ":" up to the end, spaces trimmed at both ends; empty when `text`
-// has no ":".
-Text value_after_colon(const Text& text);

@@ -3,7 +3,6 @@
 #include "platform/http_service/http_client.h"
 #include "text/text_between.h"
 #include "text/text_search.h"
-#include "web/http_request.h"
 
 namespace {
 

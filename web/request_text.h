@@ -44,3 +44,7 @@ Text text_up_to_nul(Text body);
 // until it answers true, it leaves what text_up_to_nul leaves of the whole, each piece searched
 // while it is still in the cache.
 bool cut_at_nul_from(Text& body, std::size_t from);
+
+// The bytes after the first ":" up to the end, spaces trimmed at both ends; empty when `text`
+// has no ":".
+Text value_after_colon(const Text& text);

@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/http_service/internet_errors.h"
+#include "platform/http_service/transport_limits.h"
+
 struct InternetHandle;
 using HINTERNET = InternetHandle*;
 
@@ -101,38 +104,10 @@ bool HttpQueryInfoA(HINTERNET request, std::uint32_t info_level, void* buffer,
 bool InternetCloseHandle(HINTERNET handle);
 
 // Why the calling thread's last HttpSendRequestA or InternetReadFile failed in its transfer: one
-// of the codes below. Calls that succeed, or are refused for their arguments, leave it as it was.
+// of the codes of internet_errors.h. Calls that succeed, or are refused for their arguments, leave
+// it as it was.
 std::uint32_t GetLastError();
 
-constexpr std::uint32_t ERROR_INTERNET_TIMEOUT = 12002;
-constexpr std::uint32_t ERROR_INTERNET_INTERNAL_ERROR = 12004;
-constexpr std::uint32_t ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
-constexpr std::uint32_t ERROR_INTERNET_CANNOT_CONNECT = 12029;
-constexpr std::uint32_t ERROR_INTERNET_CONNECTION_ABORTED = 12030;  // closed before the end
-constexpr std::uint32_t ERROR_INTERNET_CONNECTION_RESET = 12031;
-constexpr std::uint32_t ERROR_INTERNET_SEC_CERT_ERRORS = 12055;
-constexpr std::uint32_t ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
-// Too many redirects, or one to a scheme the request may not switch to.
-constexpr std::uint32_t ERROR_HTTP_REDIRECT_FAILURE = 12156;
-constexpr std::uint32_t ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
-// This service's own: the body went beyond HttpTransportLimits::max_body_bytes, a limit the
-// platform does not have.
-constexpr std::uint32_t ERROR_INTERNET_BODY_OVER_LIMIT = 12900;
-
-// Limits of the transport, taken by each request when it is opened. Tests lower them.
-struct HttpTransportLimits {
-  // A connection that cannot be made within this time fails.
-  std::chrono::milliseconds connect_timeout{60'000};
-  // A response that sends nothing for this long fails.
-  std::chrono::milliseconds receive_timeout{30'000};
-  // One request as a whole, redirects included, may take no longer than this; a site that
-  // drips its answer would otherwise hold its caller for ever.
-  std::chrono::milliseconds request_timeout{120'000};
-  // Reading stops after this many body bytes; what was read so far is the body.
-  std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
-  // Certificates trusted in place of the system's store; empty means the system's store.
-  std::string trusted_certificates_file;
-};
-
+// The limits of the transport (transport_limits.h), taken by each request when it is opened.
 HttpTransportLimits http_transport_limits();
 void set_http_transport_limits(const HttpTransportLimits& limits);

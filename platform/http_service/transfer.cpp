@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/http_service/cookie_store.h"
+#include "platform/http_service/internet_errors.h"
 #include "platform/http_service/wire_text.h"
 
 namespace {

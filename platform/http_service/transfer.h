@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_service/http_client.h"
+#include "platform/http_service/transport_limits.h"
 
 // Whether libcurl's global set-up succeeded; it runs while the program loads.
 bool libcurl_ready();
