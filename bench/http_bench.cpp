@@ -1,8 +1,10 @@
-// Speed and memory of fetch_text on a large page, next to the curl command line tool fetching
-// the same address in the same run.
+// Speed and memory of fetch_text on a large page, next to a libcurl program that keeps the body
+// in memory (curl_memory_fetch) and the curl command line tool writing to /dev/null, fetching the
+// same address in the same run.
 //
 //   http_bench [rounds [json]]      serves 0, 8 and 32 MiB bodies on loopback and measures
-//                                   (and writes every round's figures to the file json)
+//                                   (and writes every round's figures to the file json); fails
+//                                   when any fetch failed, after writing the figures
 //   http_bench --fetch URL SIZE     one fetch_text of URL, failing unless SIZE bytes came
 //                                   (what the measuring run starts)
 //
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +32,7 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t mebibyte = 1024 * 1024;
+constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 
 struct ChildRun {
   double seconds = 0;
@@ -39,6 +42,7 @@ struct ChildRun {
 
 ChildRun run_child(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   auto start = std::chrono::steady_clock::now();
@@ -49,7 +53,7 @@ ChildRun run_child(const std::vector<std::string>& arguments) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_mebibytes = usage.ru_maxrss / 1024.0;  // ru_maxrss counts KiB
+  run.peak_mebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss counts KiB
   run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -92,7 +96,34 @@ void serve(const std::vector<std::size_t>& sizes, int port_out, int stop) {
   }
 }
 
-using Samples = std::map<std::size_t, std::vector<double>>;
+// One program that fetches an address: its name in the figures and its command line.
+struct Fetcher {
+  const char* name;
+  std::vector<std::string> (*command)(const std::string& address, std::size_t size);
+};
+
+const Fetcher fetchers[] = {
+    {"fetch_text",
+     [](const std::string& address, std::size_t size) -> std::vector<std::string> {
+       return {"/proc/self/exe", "--fetch", address, std::to_string(size)};
+     }},
+    {"libcurl",
+     [](const std::string& address, std::size_t size) -> std::vector<std::string> {
+       return {FENLOWE_CURL_MEMORY_FETCH, address, std::to_string(size)};
+     }},
+    {"curl_to_null",
+     [](const std::string& address, std::size_t) -> std::vector<std::string> {
+       return {"curl", "-s", "-f", "-o", "/dev/null", address};
+     }},
+};
+constexpr std::size_t fetcher_count = std::size(fetchers);
+
+// Every run's figures for one program and one body size; a failed run counts and adds no figure.
+struct Samples {
+  std::vector<double> seconds;
+  std::vector<double> peak_mebibytes;
+  int failures = 0;
+};
 
 void write_json_list(FILE* out, const std::vector<double>& values) {
   std::fputc('[', out);
@@ -101,9 +132,10 @@ void write_json_list(FILE* out, const std::vector<double>& values) {
   std::fputc(']', out);
 }
 
-// Every round's figure rather than the medians alone, so that a report can show the spread.
-void write_json(const char* path, const std::vector<std::size_t>& sizes, Samples& fetch_seconds,
-                Samples& fetch_peaks, Samples& curl_seconds, Samples& curl_peaks) {
+// Every round's figure rather than the medians alone, so that a report can show the spread and
+// pair the programs round by round.
+void write_json(const char* path, const std::vector<std::size_t>& sizes,
+                std::map<std::size_t, std::array<Samples, fetcher_count>>& samples) {
   FILE* out = std::fopen(path, "w");
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", path);
@@ -111,16 +143,15 @@ void write_json(const char* path, const std::vector<std::size_t>& sizes, Samples
   }
   std::fputs("{\"sizes\": [", out);
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const std::size_t size = sizes[i];
-    std::fprintf(out, "%s\n  {\"body_mib\": %zu, \"fetch_text_seconds\": ", i ? "," : "",
-                 size / mebibyte);
-    write_json_list(out, fetch_seconds[size]);
-    std::fputs(", \"curl_seconds\": ", out);
-    write_json_list(out, curl_seconds[size]);
-    std::fputs(", \"fetch_text_peak_mib\": ", out);
-    write_json_list(out, fetch_peaks[size]);
-    std::fputs(", \"curl_peak_mib\": ", out);
-    write_json_list(out, curl_peaks[size]);
+    std::fprintf(out, "%s\n  {\"body_mib\": %zu", i ? "," : "", sizes[i] / mebibyte);
+    for (std::size_t f = 0; f < fetcher_count; ++f) {
+      const Samples& figures = samples[sizes[i]][f];
+      std::fprintf(out, ", \"%s_seconds\": ", fetchers[f].name);
+      write_json_list(out, figures.seconds);
+      std::fprintf(out, ", \"%s_peak_mib\": ", fetchers[f].name);
+      write_json_list(out, figures.peak_mebibytes);
+      std::fprintf(out, ", \"%s_failures\": %d", fetchers[f].name, figures.failures);
+    }
     std::fputc('}', out);
   }
   std::fputs("\n]}\n", out);
@@ -154,29 +185,22 @@ int main(int argc, char** argv) {
   if (read(port_pipe[0], &port, sizeof port) != sizeof port) return 1;
   const std::string base_address = "http://127.0.0.1:" + std::to_string(port);
 
-  std::map<std::size_t, std::vector<double>> fetch_seconds, fetch_peaks, curl_seconds, curl_peaks;
+  std::map<std::size_t, std::array<Samples, fetcher_count>> samples;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t size : sizes) {
       const std::string address = base_address + "/body/" + std::to_string(size);
-      // Alternate which program goes first, so that neither always meets a warm cache.
-      for (int turn = 0; turn < 2; ++turn) {
-        if ((turn + round) % 2 == 0) {
-          ChildRun run = run_child({"/proc/self/exe", "--fetch", address, std::to_string(size)});
-          if (!run.succeeded) {
-            std::fprintf(stderr, "fetch_text of %s failed\n", address.c_str());
-            return 1;
-          }
-          fetch_seconds[size].push_back(run.seconds);
-          fetch_peaks[size].push_back(run.peak_mebibytes);
-        } else {
-          ChildRun run = run_child({"curl", "-s", "-o", "/dev/null", address});
-          if (!run.succeeded) {
-            std::fprintf(stderr, "curl of %s failed\n", address.c_str());
-            return 1;
-          }
-          curl_seconds[size].push_back(run.seconds);
-          curl_peaks[size].push_back(run.peak_mebibytes);
+      // Rotate which program goes first, so that none always meets a warm cache.
+      for (std::size_t turn = 0; turn < fetcher_count; ++turn) {
+        const std::size_t f = (turn + static_cast<std::size_t>(round)) % fetcher_count;
+        const ChildRun run = run_child(fetchers[f].command(address, size));
+        Samples& figures = samples[size][f];
+        if (!run.succeeded) {
+          std::fprintf(stderr, "%s of %s failed\n", fetchers[f].name, address.c_str());
+          ++figures.failures;
+          continue;
         }
+        figures.seconds.push_back(run.seconds);
+        figures.peak_mebibytes.push_back(run.peak_mebibytes);
       }
     }
   }
@@ -184,22 +208,27 @@ int main(int argc, char** argv) {
   close(stop_pipe[1]);
   waitpid(server_process, nullptr, 0);
 
-  std::printf("%d rounds, medians; each fetch in a child process of its own\n", rounds);
-  std::printf("%10s %14s %12s %8s %16s %14s\n", "body MiB", "fetch_text ms", "curl ms", "ratio",
-              "fetch_text MiB", "curl MiB");
+  std::printf("%d rounds, medians in ms (peak MiB); each fetch in a child process of its own\n",
+              rounds);
+  std::printf("%10s", "body MiB");
+  for (const Fetcher& fetcher : fetchers) std::printf(" %22s", fetcher.name);
+  std::printf("\n");
   for (std::size_t size : sizes) {
-    double ours = median(fetch_seconds[size]);
-    double theirs = median(curl_seconds[size]);
-    std::printf("%10zu %14.1f %12.1f %8.2f %16.1f %14.1f\n", size / mebibyte, ours * 1000,
-                theirs * 1000, ours / theirs, median(fetch_peaks[size]), median(curl_peaks[size]));
+    std::printf("%10zu", size / mebibyte);
+    for (const Samples& figures : samples[size]) {
+      if (figures.seconds.empty()) {
+        std::printf(" %22s", "failed");
+        continue;
+      }
+      std::printf(" %13.1f (%6.1f)", median(figures.seconds) * 1000,
+                  median(figures.peak_mebibytes));
+    }
+    std::printf("\n");
   }
-  double base = median(fetch_peaks[0]);
-  double peak8 = median(fetch_peaks[8 * mebibyte]);
-  double peak32 = median(fetch_peaks[32 * mebibyte]);
-  std::printf("fetch_text peak / body at 32 MiB: %.2f (above the empty fetch: %.2f)\n", peak32 / 32,
-              (peak32 - base) / 32);
-  std::printf("memory per body MiB: %.2f at 8 MiB, %.2f at 32 MiB (above the empty fetch)\n",
-              (peak8 - base) / 8, (peak32 - base) / 32);
-  if (argc > 2) write_json(argv[2], sizes, fetch_seconds, fetch_peaks, curl_seconds, curl_peaks);
-  return 0;
+  if (argc > 2) write_json(argv[2], sizes, samples);
+  int failures = 0;
+  for (auto& [size, figures] : samples) {
+    for (const Samples& program : figures) failures += program.failures;
+  }
+  return failures == 0 ? 0 : 1;
 }
