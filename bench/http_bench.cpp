@@ -36,9 +36,14 @@ constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 
 struct ChildRun {
   double seconds = 0;
+  double processor_seconds = 0;  // user and system time, steadier than wall time on a busy machine
   double peak_mebibytes = 0;
   bool succeeded = false;
 };
+
+double seconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 ChildRun run_child(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -53,6 +58,7 @@ ChildRun run_child(const std::vector<std::string>& arguments) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.processor_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
   run.peak_mebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss counts KiB
   run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -121,6 +127,7 @@ constexpr std::size_t fetcher_count = std::size(fetchers);
 // Every run's figures for one program and one body size; a failed run counts and adds no figure.
 struct Samples {
   std::vector<double> seconds;
+  std::vector<double> processor_seconds;
   std::vector<double> peak_mebibytes;
   int failures = 0;
 };
@@ -148,6 +155,8 @@ void write_json(const char* path, const std::vector<std::size_t>& sizes,
       const Samples& figures = samples[sizes[i]][f];
       std::fprintf(out, ", \"%s_seconds\": ", fetchers[f].name);
       write_json_list(out, figures.seconds);
+      std::fprintf(out, ", \"%s_cpu_seconds\": ", fetchers[f].name);
+      write_json_list(out, figures.processor_seconds);
       std::fprintf(out, ", \"%s_peak_mib\": ", fetchers[f].name);
       write_json_list(out, figures.peak_mebibytes);
       std::fprintf(out, ", \"%s_failures\": %d", fetchers[f].name, figures.failures);
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
           continue;
         }
         figures.seconds.push_back(run.seconds);
+        figures.processor_seconds.push_back(run.processor_seconds);
         figures.peak_mebibytes.push_back(run.peak_mebibytes);
       }
     }
