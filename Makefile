@@ -87,6 +87,7 @@ package-check:
 install: build
 	cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
-# The benchmarks built in release mode and run once, their figures written to docs/performance.md.
+# The benchmarks built in release mode, ten repetitions of each taken in turns, offscreen and on a
+# virtual X server; each speed target judged on its whole spread, written to docs/performance.md.
 performance-report: deps
 	python3 bench/performance-report

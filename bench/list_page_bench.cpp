@@ -1,5 +1,6 @@
 // Listing a result page of 1,000 hits from a worker thread: the whole first-page search (fetch
-// from the demo site on loopback, decoding, matching, one row per hit carried to the window).
+// from the demo site on loopback, decoding, matching, one row per hit carried to the window);
+// and a single control call from a worker, the round trip each of those rows pays three times.
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,47 @@ void list_thousand_hit_page(benchmark::State& state) {
   stop_site(site);
 }
 
+// Runs `operation` on a worker 1,000 times while the window's thread dispatches events. Each
+// control operation has taken effect when it returns, so the time per call is the round trip:
+// the milliseconds of an iteration read as microseconds per call.
+template <typename Operation>
+void time_calls_from_a_worker(benchmark::State& state, Operation operation) {
+  for (auto _ : state) {
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+      for (int i = 0; i < 1000; ++i) operation();
+      finished = true;
+    });
+    while (!finished) wait_dispatching_events(1);
+    worker.join();
+  }
+}
+
+// One cell written, as the listing writes each of its cells.
+void control_write_round_trip(benchmark::State& state) {
+  open_search_window();
+  delete_all_rows(hit_list());
+  const int row = add_row(hit_list());
+  time_calls_from_a_worker(state, [row] { set_cell_text(hit_list(), row, 0, "x"); });
+  if (cell_text(hit_list(), row, 0) != "x") state.SkipWithError("the write did not arrive");
+  close_search_window();
+}
+
+// One label read: the hand-off between the threads with next to no work on the window's side.
+void control_read_round_trip(benchmark::State& state) {
+  open_search_window();
+  set_control_text(status_label(), "x");
+  bool all_read = true;
+  time_calls_from_a_worker(state,
+                           [&] { all_read = control_text(status_label()) == "x" && all_read; });
+  if (!all_read) state.SkipWithError("a read did not answer the label's text");
+  close_search_window();
+}
+
 }  // namespace
 
 BENCHMARK(list_thousand_hit_page)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(control_write_round_trip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(control_read_round_trip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 BENCHMARK_MAIN();

@@ -141,6 +141,45 @@ void BM_icu_convert_utf8_to_gbk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
+int hex_value(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+  return -1;
+}
+
+// The same work as url_decode(page, true) done the plain way: one pass turning the percent
+// escapes into bytes, then one ICU conversion of the result. The baseline the decode is held to.
+void BM_icu_decode_escapes_and_convert(benchmark::State& state) {
+  const Text& page = pages(megabytes_of(state)).utf8_page;
+  const Text& expected = pages(megabytes_of(state)).gbk;
+  std::string unescaped(page.size(), '\0');
+  std::vector<char> target(page.size() + 1);
+  for (auto _ : state) {
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < page.size(); ++in) {
+      int high = 0, low = 0;
+      if (page[in] == '%' && in + 2 < page.size() && (high = hex_value(page[in + 1])) >= 0 &&
+          (low = hex_value(page[in + 2])) >= 0) {
+        unescaped[out++] = static_cast<char>(high * 16 + low);
+        in += 2;
+      } else {
+        unescaped[out++] = page[in];
+      }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        ucnv_convert("GBK", "UTF-8", target.data(), static_cast<int32_t>(target.size()),
+                     unescaped.data(), static_cast<int32_t>(out), &status);
+    if (U_FAILURE(status) || static_cast<std::size_t>(length) != expected.size()) {
+      state.SkipWithError("the plain decode does not agree with url_decode");
+    }
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
 void BM_icu_to_uchars(benchmark::State& state) {
   const Text& gbk = pages(megabytes_of(state)).gbk;
   UErrorCode status = U_ZERO_ERROR;
@@ -204,6 +243,7 @@ void BM_utf16_to_multibyte(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_icu_convert_utf8_to_gbk)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_icu_decode_escapes_and_convert)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_url_decode_from_utf8)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_icu_to_uchars)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gbk_to_utf16)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
