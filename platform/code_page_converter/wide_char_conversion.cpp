@@ -417,3 +417,38 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
       },
       nullptr);
 }
+
+std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
+  if (text.empty() || !is_known(code_page) || text.size() > static_cast<std::size_t>(INT_MAX)) {
+    return {};
+  }
+  std::u16string units(text.size() * most_units_a_byte, u'\0');
+  const std::optional<std::size_t> written =
+      convert_to_utf16(table_of(code_page), text, units.data(), units.size());
+  if (!written) return {};
+  units.resize(*written);
+  return units;
+}
+
+std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std::uint32_t flags) {
+  if (units.empty() || !is_known(code_page) ||
+      units.size() > static_cast<std::size_t>(INT_MAX / most_bytes_a_unit)) {
+    return {};
+  }
+  std::u16string composed;
+  if ((flags & WC_COMPOSITECHECK) != 0) {
+    compose_marks(units, composed);
+    units = composed;
+  }
+  std::string bytes(units.size() * most_bytes_a_unit, '\0');
+  const std::optional<std::size_t> written =
+      convert_from_utf16(table_of(code_page), units, bytes.data(), bytes.size());
+  if (!written) return {};
+  bytes.resize(*written);
+  return bytes;
+}
+
+std::string convert_code_page(std::string_view text, unsigned from_code_page,
+                              unsigned to_code_page) {
+  return wide_to_multibyte(multibyte_to_wide(text, from_code_page), to_code_page);
+}

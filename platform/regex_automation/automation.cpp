@@ -6,20 +6,16 @@
 #include <new>
 
 #include "platform/regex_automation/regexp_component.h"
+#include "text/ascii_case.h"
 
 namespace {
 
 thread_local int initialisation_count = 0;
 
-char16_t fold_ascii(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
-}
-
 }  // namespace
 
 bool same_name(std::u16string_view left, std::u16string_view right) {
-  return std::ranges::equal(left, right,
-                            [](char16_t a, char16_t b) { return fold_ascii(a) == fold_ascii(b); });
+  return std::ranges::equal(left, right, {}, fold_ascii<char16_t>, fold_ascii<char16_t>);
 }
 
 HRESULT CoInitialize(void*) {

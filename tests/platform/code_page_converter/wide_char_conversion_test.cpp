@@ -187,4 +187,63 @@ TEST(CodePageConverter, GbkSizeQueryAgreesWithTheConversion) {
   }
 }
 
+// The whole-text routines write what a size query and a conversion of the same text write.
+std::u16string wide_by_size_query(unsigned code_page, const std::string& bytes) {
+  const auto count = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(code_page, 0, bytes.data(), count, nullptr, 0);
+  std::u16string units(static_cast<std::size_t>(size), u'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), count, units.data(), size);
+  return units;
+}
+
+std::string multibyte_by_size_query(unsigned code_page, std::uint32_t flags,
+                                    const std::u16string& units) {
+  const auto count = static_cast<int>(units.size());
+  const int size = WideCharToMultiByte(code_page, flags, units.data(), count, nullptr, 0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, units.data(), count, bytes.data(), size);
+  return bytes;
+}
+
+TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
+  const std::string byte_texts[] = {
+      "plain ASCII",
+      "\xB6\xBE\xD5\xBD BD1080P",        // GBK, or invalid UTF-8
+      std::string("a\0b\x80\xFF", 5),    // NUL, the euro sign, a byte GBK lacks
+      "\x81 \x81",                       // lead bytes before a space and at the end
+      "\xE6\xAF\x92\xE6\x88\x98",        // UTF-8
+      "\xE6\xAF \xF0\x9F\x98\x80 \xC3",  // cut short, beyond the basic plane, cut at the end
+  };
+  for (const std::string& bytes : byte_texts) {
+    for (unsigned code_page : {CP_GBK, CP_UTF8, CP_ACP}) {
+      const std::u16string expected = wide_by_size_query(code_page, bytes);
+      EXPECT_EQ(multibyte_to_wide(bytes, code_page), expected) << code_page << " " << bytes;
+      for (unsigned target : {CP_GBK, CP_UTF8}) {
+        EXPECT_EQ(convert_code_page(bytes, code_page, target),
+                  multibyte_by_size_query(target, 0, expected))
+            << code_page << " to " << target << " " << bytes;
+      }
+    }
+  }
+  const std::u16string unit_texts[] = {
+      u"e\u0301 \u6BD2\u6218",                      // a mark that composes, GBK characters
+      std::u16string(u"\xD800x\xDC00\0\u20AC", 5),  // lone surrogates, NUL, the euro sign
+      u"\U0001F600\u00E9\u0300",                    // beyond the basic plane, a mark after é
+  };
+  for (const std::u16string& units : unit_texts) {
+    for (unsigned code_page : {CP_GBK, CP_UTF8}) {
+      for (std::uint32_t flags : {0U, WC_COMPOSITECHECK}) {
+        EXPECT_EQ(wide_to_multibyte(units, code_page, flags),
+                  multibyte_by_size_query(code_page, flags, units))
+            << code_page << " flags " << flags;
+      }
+    }
+  }
+  EXPECT_EQ(convert_code_page("\xB6\xBE\xD5\xBD", CP_GBK, CP_UTF8), "\xE6\xAF\x92\xE6\x88\x98");
+  EXPECT_EQ(wide_to_multibyte(u"e\u0301", CP_GBK, WC_COMPOSITECHECK), "\xA8\xA6");
+  EXPECT_TRUE(multibyte_to_wide("", CP_GBK).empty());
+  EXPECT_TRUE(multibyte_to_wide("abc", 1252).empty());
+  EXPECT_TRUE(wide_to_multibyte(u"abc", 1252).empty());
+}
+
 }  // namespace
