@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/code_page_converter/wide_char_conversion.h"
 #include "regex/subject_positions.h"
 #include "text/code_pages.h"
 #include "text/text_search.h"
@@ -26,10 +27,12 @@ std::u16string ansi_to_string(const Text& text) {
   return units->substr(0, units->find(u'\0'));
 }
 
+// Text read back through the ANSI code page, as the platform gives it by default: the units up to
+// the first zero unit, converted as utf16_to_multibyte converts them, in one pass.
 Text string_to_ansi(const std::optional<Variant>& value) {
   const auto units = value ? variant_to_string(*value) : std::nullopt;
   if (!units) return Text();
-  return utf16_to_multibyte(bytes_of(*units), ansi_code_page);
+  return wide_to_multibyte(std::u16string_view(*units).substr(0, units->find(u'\0')), CP_ACP);
 }
 
 Text string_to_gbk(const std::optional<Variant>& value) {

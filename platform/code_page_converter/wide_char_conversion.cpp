@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,6 +370,278 @@ std::optional<std::size_t> count_gbk_units(std::string_view input) {
   return gbk_unit_count(input);
 }
 
+// Whole texts of some length convert through tables instead of a call of the converter for
+// each: GBK is a stateless code page whose characters each map on their own, so the converter's
+// answer for a text is the concatenation of its answers for the characters, taken where a
+// character starts as the converter sees it (see gbk_unit_count). The tables hold the converter's
+// own answers, one character at a time, made once when a text first needs them; a character the
+// tables leave out (a surrogate, a byte that starts no pair, a pair or unit the converter does not
+// give on its own) goes through the converter as before. Short texts, the literals among them,
+// are not worth making the tables for.
+
+// Marks a table entry the converter's answer was not taken for. No GBK pair maps to U+FFFF, a
+// non-character.
+constexpr char16_t no_unit = u'\uFFFF';
+
+constexpr std::size_t trail_count = 0xFF - 0x40;  // 0x40..0xFE, 0x7F among them but never used
+
+bool is_gbk_trail(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
+}
+
+std::size_t pair_index(unsigned char lead, unsigned char trail) {
+  return static_cast<std::size_t>(lead - 0x81) * trail_count + (trail - 0x40);
+}
+
+// The unit of each GBK pair, lead byte first; a pair that does not make one unit of its own holds
+// no_unit.
+std::vector<char16_t> make_unit_of_pair() {
+  std::vector<char16_t> unit_of_pair(pair_index(0xFE, 0xFE) + 1, no_unit);
+  // Every pair followed by a space, which is no trail byte: whatever the converter makes of a
+  // pair, the space after it starts afresh.
+  std::string pairs;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (!is_gbk_trail(static_cast<unsigned char>(trail))) continue;
+      pairs += {static_cast<char>(lead), static_cast<char>(trail), ' '};
+    }
+  }
+  std::vector<char16_t> units(pairs.size());
+  std::vector<int32_t> offsets(pairs.size());
+  UConverter* converter = gbk_converter();
+  if (converter == nullptr) return unit_of_pair;
+  UErrorCode status = U_ZERO_ERROR;
+  const char* source = pairs.data();
+  UChar* target = units.data();
+  ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
+                 pairs.data() + pairs.size(), offsets.data(), true, &status);
+  if (U_FAILURE(status)) return unit_of_pair;
+  const auto written = static_cast<std::size_t>(target - units.data());
+  // A pair whose first unit comes from its lead byte and whose next unit is its space made one.
+  for (std::size_t k = 0; k + 1 < written; ++k) {
+    const auto at = static_cast<std::size_t>(offsets[k]);
+    if (at % 3 != 0 || static_cast<std::size_t>(offsets[k + 1]) != at + 2 || units[k] == no_unit) {
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(pairs[at]);
+    const auto trail = static_cast<unsigned char>(pairs[at + 1]);
+    unit_of_pair[pair_index(lead, trail)] = units[k];
+  }
+  return unit_of_pair;
+}
+
+// The tables are never destroyed: workers may still convert while the program ends.
+const std::vector<char16_t>& unit_of_pair() {
+  static const std::vector<char16_t>& table = *new std::vector<char16_t>(make_unit_of_pair());
+  return table;
+}
+
+// The GBK form of each unit of the basic plane: below 0x100 one byte, otherwise the lead byte in
+// the high half and the trail byte in the low one; no_gbk for a surrogate and for a unit the
+// converter did not give one or two bytes for on its own.
+constexpr std::uint16_t no_gbk = 0xFFFF;
+
+std::vector<std::uint16_t> make_gbk_of_unit() {
+  std::vector<std::uint16_t> gbk_of_unit(0x10000, no_gbk);
+  std::u16string units;
+  for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    if (!U16_IS_SURROGATE(unit)) units.push_back(static_cast<char16_t>(unit));
+  }
+  std::string bytes(2 * units.size(), '\0');
+  std::vector<int32_t> offsets(bytes.size());
+  UConverter* converter = gbk_converter();
+  if (converter == nullptr) return gbk_of_unit;
+  UErrorCode status = U_ZERO_ERROR;
+  const UChar* source = units.data();
+  char* target = bytes.data();
+  ucnv_fromUnicode(converter, &target, bytes.data() + bytes.size(), &source,
+                   units.data() + units.size(), offsets.data(), true, &status);
+  if (U_FAILURE(status)) return gbk_of_unit;
+  const auto written = static_cast<std::size_t>(target - bytes.data());
+  for (std::size_t k = 0; k < written;) {
+    std::size_t end = k + 1;
+    while (end < written && offsets[end] == offsets[k]) ++end;
+    const char16_t unit = units[static_cast<std::size_t>(offsets[k])];
+    const auto first = static_cast<unsigned char>(bytes[k]);
+    if (end - k == 1) {
+      gbk_of_unit[unit] = first;
+    } else if (end - k == 2) {
+      gbk_of_unit[unit] =
+          static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[k + 1]));
+    }
+    k = end;
+  }
+  return gbk_of_unit;
+}
+
+const std::vector<std::uint16_t>& gbk_of_unit() {
+  static const std::vector<std::uint16_t>& table =
+      *new std::vector<std::uint16_t>(make_gbk_of_unit());
+  return table;
+}
+
+// The end of the character that starts at `start`, as the GBK converter reads it.
+std::size_t end_of_gbk_character(std::string_view text, std::size_t start) {
+  if (is_gbk_lead(static_cast<unsigned char>(text[start])) && start + 1 < text.size() &&
+      is_gbk_trail(static_cast<unsigned char>(text[start + 1]))) {
+    return start + 2;
+  }
+  return start + 1;
+}
+
+constexpr std::uint64_t unit_high_bits = 0xFF80FF80FF80FF80;
+
+// The end of the ASCII from `start` on, a word at a time.
+template <typename Unit>
+std::size_t ascii_end(std::basic_string_view<Unit> text, std::size_t start) {
+  constexpr std::uint64_t not_ascii = sizeof(Unit) == 1 ? high_bits : unit_high_bits;
+  constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
+  std::size_t i = start;
+  for (; i + word_length <= text.size(); i += word_length) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & not_ascii) != 0) break;
+  }
+  while (i < text.size() && static_cast<std::make_unsigned_t<Unit>>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+// GBK to UTF-16 into `target`, which has room for a unit per byte.
+std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target) {
+  const std::vector<char16_t>& pairs = unit_of_pair();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t ascii = ascii_end(text, i);
+    std::copy(text.data() + i, text.data() + ascii, target + written);
+    written += ascii - i;
+    i = ascii;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+      const std::size_t end = end_of_gbk_character(text, i);
+      const char16_t unit = end == i + 2
+                                ? pairs[pair_index(static_cast<unsigned char>(text[i]),
+                                                   static_cast<unsigned char>(text[i + 1]))]
+                                : no_unit;
+      if (unit != no_unit) {
+        target[written++] = unit;
+      } else {
+        const std::optional<std::size_t> converted =
+            convert_to_utf16(CP_GBK, text.substr(i, end - i), target + written, end - i);
+        if (!converted) return std::nullopt;
+        written += *converted;
+      }
+      i = end;
+    }
+  }
+  return written;
+}
+
+// Appends the GBK form of one unit of the basic plane that the table holds; false when it holds
+// none.
+bool append_gbk_of(char16_t unit, const std::vector<std::uint16_t>& table, char*& target) {
+  const std::uint16_t gbk = table[unit];
+  if (gbk == no_gbk) return false;
+  if (gbk < 0x100) {
+    *target++ = static_cast<char>(gbk);
+  } else {
+    *target++ = static_cast<char>(gbk >> 8);
+    *target++ = static_cast<char>(gbk & 0xFF);
+  }
+  return true;
+}
+
+// The end of the character that starts at `start`: a surrogate pair, or one unit.
+std::size_t end_of_utf16_character(std::u16string_view units, std::size_t start) {
+  return U16_IS_LEAD(units[start]) && start + 1 < units.size() && U16_IS_TRAIL(units[start + 1])
+             ? start + 2
+             : start + 1;
+}
+
+// UTF-16 to GBK into `target`, which has room for three bytes a unit.
+std::optional<std::size_t> units_to_gbk_by_table(std::u16string_view units, char* target) {
+  char* const target_end = target + most_bytes_a_unit * units.size();
+  const std::vector<std::uint16_t>& table = gbk_of_unit();
+  char* end_of_written = target;
+  for (std::size_t i = 0; i < units.size();) {
+    const std::size_t ascii = ascii_end(units, i);
+    end_of_written = std::transform(units.data() + i, units.data() + ascii, end_of_written,
+                                    [](char16_t unit) { return static_cast<char>(unit); });
+    i = ascii;
+    while (i < units.size() && units[i] >= 0x80) {
+      if (append_gbk_of(units[i], table, end_of_written)) {
+        ++i;
+        continue;
+      }
+      const std::size_t end = end_of_utf16_character(units, i);
+      const std::optional<std::size_t> converted =
+          convert_from_utf16(CP_GBK, units.substr(i, end - i), end_of_written,
+                             static_cast<std::size_t>(target_end - end_of_written));
+      if (!converted) return std::nullopt;
+      end_of_written += *converted;
+      i = end;
+    }
+  }
+  return static_cast<std::size_t>(end_of_written - target);
+}
+
+// The length of the well-formed UTF-8 character at `start` and its code point, or nothing when
+// none starts there.
+std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view text,
+                                                               std::size_t start) {
+  const auto length = static_cast<int32_t>(text.size());
+  auto end = static_cast<int32_t>(start);
+  UChar32 character;
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), end, length, character);
+  if (character < 0) return std::nullopt;
+  return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
+}
+
+// The first ASCII byte after `start`, or the end.
+std::size_t next_ascii(std::string_view text, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
+  return i;
+}
+
+// UTF-8 to GBK into `target`, which has room for `room` bytes: the two steps of the converter,
+// through UTF-16, fused, for characters of the basic plane that the table holds. Any other
+// character, and bytes that make none up to the next ASCII byte (which always starts a character
+// of its own), go through both steps of the converter as before. Nothing when the result does
+// not fit.
+std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* target,
+                                                std::size_t room) {
+  const std::vector<std::uint16_t>& table = gbk_of_unit();
+  char* end_of_written = target;
+  char* const target_end = target + room;
+  std::u16string units;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t ascii = ascii_end(text, i);
+    if (static_cast<std::size_t>(target_end - end_of_written) < ascii - i) return std::nullopt;
+    end_of_written = std::copy(text.data() + i, text.data() + ascii, end_of_written);
+    i = ascii;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
+      const auto character = utf8_character(text, i);
+      if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
+          append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
+        i += character->first;
+        continue;
+      }
+      const std::size_t end = character ? i + character->first : next_ascii(text, i);
+      const std::string_view stretch = text.substr(i, end - i);
+      units.resize(stretch.size());
+      const std::optional<std::size_t> unit_count =
+          convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
+      if (!unit_count) return std::nullopt;
+      const std::optional<std::size_t> converted =
+          convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
+                             static_cast<std::size_t>(target_end - end_of_written));
+      if (!converted) return std::nullopt;
+      end_of_written += *converted;
+      i = end;
+    }
+  }
+  return static_cast<std::size_t>(end_of_written - target);
+}
+
 }  // namespace
 
 int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* multi_byte,
@@ -418,15 +693,21 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
       nullptr);
 }
 
-std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
+std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide) {
   if (text.empty() || !is_known(code_page) || text.size() > static_cast<std::size_t>(INT_MAX)) {
-    return {};
+    return 0;
   }
-  std::u16string units(text.size() * most_units_a_byte, u'\0');
+  const unsigned table = table_of(code_page);
   const std::optional<std::size_t> written =
-      convert_to_utf16(table_of(code_page), text, units.data(), units.size());
-  if (!written) return {};
-  units.resize(*written);
+      table == CP_GBK && text.size() >= shortest_tabled_text
+          ? gbk_to_units_by_table(text, wide)
+          : convert_to_utf16(table, text, wide, text.size() * most_units_a_byte);
+  return written.value_or(0);
+}
+
+std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
+  std::u16string units(text.size() * most_units_a_byte, u'\0');
+  units.resize(multibyte_to_wide(text, code_page, units.data()));
   return units;
 }
 
@@ -440,15 +721,28 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std
     compose_marks(units, composed);
     units = composed;
   }
+  const unsigned table = table_of(code_page);
   std::string bytes(units.size() * most_bytes_a_unit, '\0');
   const std::optional<std::size_t> written =
-      convert_from_utf16(table_of(code_page), units, bytes.data(), bytes.size());
-  if (!written) return {};
-  bytes.resize(*written);
+      table == CP_GBK && units.size() >= shortest_tabled_text
+          ? units_to_gbk_by_table(units, bytes.data())
+          : convert_from_utf16(table, units, bytes.data(), bytes.size());
+  bytes.resize(written.value_or(0));
   return bytes;
 }
 
 std::string convert_code_page(std::string_view text, unsigned from_code_page,
                               unsigned to_code_page) {
+  if (table_of(from_code_page) == CP_UTF8 && table_of(to_code_page) == CP_GBK &&
+      text.size() >= shortest_tabled_text && text.size() <= static_cast<std::size_t>(INT_MAX)) {
+    // Text of the basic plane makes no more bytes of GBK than of UTF-8; any text that does takes
+    // the steps one by one.
+    std::string gbk(text.size(), '\0');
+    if (const std::optional<std::size_t> written =
+            utf8_to_gbk_by_table(text, gbk.data(), gbk.size())) {
+      gbk.resize(*written);
+      return gbk;
+    }
+  }
   return wide_to_multibyte(multibyte_to_wide(text, from_code_page), to_code_page);
 }

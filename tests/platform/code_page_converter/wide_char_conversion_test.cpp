@@ -205,6 +205,14 @@ std::string multibyte_by_size_query(unsigned code_page, std::uint32_t flags,
   return bytes;
 }
 
+// The text repeated to the length from which the converter uses its tables.
+template <typename Text>
+Text tabled(const Text& text) {
+  Text repeated = text;
+  while (repeated.size() < shortest_tabled_text) repeated += text;
+  return repeated;
+}
+
 TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
   const std::string byte_texts[] = {
       "plain ASCII",
@@ -214,7 +222,10 @@ TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
       "\xE6\xAF\x92\xE6\x88\x98",        // UTF-8
       "\xE6\xAF \xF0\x9F\x98\x80 \xC3",  // cut short, beyond the basic plane, cut at the end
   };
-  for (const std::string& bytes : byte_texts) {
+  for (const std::string& bytes :
+       {byte_texts[0], byte_texts[1], byte_texts[2], byte_texts[3], byte_texts[4], byte_texts[5],
+        tabled(byte_texts[1] + "x"), tabled(byte_texts[2]), tabled(byte_texts[3]),
+        tabled(byte_texts[4]), tabled(byte_texts[5])}) {
     for (unsigned code_page : {CP_GBK, CP_UTF8, CP_ACP}) {
       const std::u16string expected = wide_by_size_query(code_page, bytes);
       EXPECT_EQ(multibyte_to_wide(bytes, code_page), expected) << code_page << " " << bytes;
@@ -230,7 +241,9 @@ TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
       std::u16string(u"\xD800x\xDC00\0\u20AC", 5),  // lone surrogates, NUL, the euro sign
       u"\U0001F600\u00E9\u0300",                    // beyond the basic plane, a mark after é
   };
-  for (const std::u16string& units : unit_texts) {
+  for (const std::u16string& units :
+       {unit_texts[0], unit_texts[1], unit_texts[2], tabled(unit_texts[0]), tabled(unit_texts[1]),
+        tabled(unit_texts[2])}) {
     for (unsigned code_page : {CP_GBK, CP_UTF8}) {
       for (std::uint32_t flags : {0U, WC_COMPOSITECHECK}) {
         EXPECT_EQ(wide_to_multibyte(units, code_page, flags),
@@ -244,6 +257,28 @@ TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
   EXPECT_TRUE(multibyte_to_wide("", CP_GBK).empty());
   EXPECT_TRUE(multibyte_to_wide("abc", 1252).empty());
   EXPECT_TRUE(wide_to_multibyte(u"abc", 1252).empty());
+}
+
+// Every GBK pair, every byte from 0x80 up alone and every unit of the basic plane, in texts long
+// enough for the converter's tables, convert as the size query and conversion convert them.
+TEST(CodePageConverter, TheTablesGiveWhatTheConverterGivesForEveryCharacter) {
+  std::string pairs;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0x30; trail <= 0xFF; ++trail) {
+      pairs += {static_cast<char>(lead), static_cast<char>(trail)};
+    }
+    pairs += {static_cast<char>(lead), ' ', 'a'};
+  }
+  ASSERT_GE(pairs.size(), shortest_tabled_text);
+  EXPECT_EQ(multibyte_to_wide(pairs, CP_GBK), wide_by_size_query(CP_GBK, pairs));
+
+  std::u16string units;
+  for (char32_t unit = 1; unit <= 0xFFFF; ++unit) units.push_back(static_cast<char16_t>(unit));
+  units += u"\U0001F600\xDBFF";
+  EXPECT_EQ(wide_to_multibyte(units, CP_GBK), multibyte_by_size_query(CP_GBK, 0, units));
+  const std::string utf8 = wide_to_multibyte(units, CP_UTF8);
+  EXPECT_EQ(convert_code_page(utf8, CP_UTF8, CP_GBK),
+            multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, utf8)));
 }
 
 }  // namespace
