@@ -146,7 +146,14 @@ void check_against_definitions(const Text& raw, const Bytes& units) {
   const Bytes by_definition = multibyte_to_utf16(raw, CP_GBK);  // with GBK its budget is exact
   FUZZ_CHECK(gbk_to_utf16(raw) == by_definition);
   FUZZ_CHECK(utf16_to_gbk(units) == utf16_to_gbk_by_size_query(units));
-  FUZZ_CHECK(utf8_to_gbk(raw) == utf16_to_multibyte(multibyte_to_utf16(raw), CP_GBK));
+  const Text gbk = utf8_to_gbk(raw);
+  FUZZ_CHECK(gbk == utf16_to_multibyte(multibyte_to_utf16(raw), CP_GBK));
+  // Read back at once, as a fetched page is for the engine, and again.
+  const Bytes gbk_by_definition = multibyte_to_utf16(gbk, CP_GBK);
+  FUZZ_CHECK(gbk_to_utf16(gbk) == gbk_by_definition);
+  FUZZ_CHECK(gbk_to_utf16(gbk, true) ==
+             Bytes(gbk_by_definition.begin(),
+                   gbk_by_definition.end() - (gbk_by_definition.empty() ? 0 : 2)));
   FUZZ_CHECK(gbk_to_utf8(raw) == utf16_to_multibyte(by_definition, CP_UTF8));
   // How the regular-expression object reads a text back: the units up to the first zero unit.
   const std::u16string_view wide(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);

@@ -9,9 +9,11 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -375,9 +377,9 @@ std::optional<std::size_t> count_gbk_units(std::string_view input) {
 // answer for a text is the concatenation of its answers for the characters, taken where a
 // character starts as the converter sees it (see gbk_unit_count). The tables hold the converter's
 // own answers, one character at a time, made once when a text first needs them; a character the
-// tables leave out (a surrogate, a byte that starts no pair, a pair or unit the converter does not
-// give on its own) goes through the converter as before. Short texts, the literals among them,
-// are not worth making the tables for.
+// tables leave out (a surrogate, a lead byte alone, a character the converter does not give an
+// answer for on its own) goes through the converter as before. Short texts, the literals among
+// them, are not worth making the tables for.
 
 // Marks a table entry the converter's answer was not taken for. No GBK pair maps to U+FFFF, a
 // non-character.
@@ -393,47 +395,77 @@ std::size_t pair_index(unsigned char lead, unsigned char trail) {
   return static_cast<std::size_t>(lead - 0x81) * trail_count + (trail - 0x40);
 }
 
-// The unit of each GBK pair, lead byte first; a pair that does not make one unit of its own holds
-// no_unit.
-std::vector<char16_t> make_unit_of_pair() {
-  std::vector<char16_t> unit_of_pair(pair_index(0xFE, 0xFE) + 1, no_unit);
-  // Every pair followed by a space, which is no trail byte: whatever the converter makes of a
-  // pair, the space after it starts afresh.
-  std::string pairs;
+// The two bytes from 0x80 up that neither lead a pair nor follow a lead byte stand alone, after
+// the pairs in the table.
+constexpr std::size_t pair_count = (0xFE - 0x81 + 1) * trail_count;
+constexpr unsigned char lone_bytes[] = {0x80, 0xFF};
+
+// Where the table holds the character from `start` to `end`; nothing for a lead byte alone.
+std::optional<std::size_t> character_index(std::string_view text, std::size_t start,
+                                           std::size_t end) {
+  const auto first = static_cast<unsigned char>(text[start]);
+  if (end == start + 2) return pair_index(first, static_cast<unsigned char>(text[start + 1]));
+  if (first == lone_bytes[0]) return pair_count;
+  if (first == lone_bytes[1]) return pair_count + 1;
+  return std::nullopt;
+}
+
+// The unit of each GBK pair, lead byte first, and of each lone byte; a character that does not
+// make one unit of its own holds no_unit.
+std::vector<char16_t> make_unit_of_character() {
+  std::vector<char16_t> unit_of_character(pair_count + std::size(lone_bytes), no_unit);
+  // Each character followed by a space, which is no trail byte: whatever the converter makes of
+  // the character, the space after it starts afresh.
+  std::string characters;
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
     for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
       if (!is_gbk_trail(static_cast<unsigned char>(trail))) continue;
-      pairs += {static_cast<char>(lead), static_cast<char>(trail), ' '};
+      characters += {static_cast<char>(lead), static_cast<char>(trail), ' '};
     }
   }
-  std::vector<char16_t> units(pairs.size());
-  std::vector<int32_t> offsets(pairs.size());
+  for (unsigned char lone : lone_bytes) {
+    characters += {static_cast<char>(lone), ' '};
+  }
+  std::vector<char16_t> units(characters.size());
+  std::vector<int32_t> offsets(characters.size());
   UConverter* converter = gbk_converter();
-  if (converter == nullptr) return unit_of_pair;
+  if (converter == nullptr) return unit_of_character;
   UErrorCode status = U_ZERO_ERROR;
-  const char* source = pairs.data();
+  const char* source = characters.data();
   UChar* target = units.data();
   ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
-                 pairs.data() + pairs.size(), offsets.data(), true, &status);
-  if (U_FAILURE(status)) return unit_of_pair;
+                 characters.data() + characters.size(), offsets.data(), true, &status);
+  if (U_FAILURE(status)) return unit_of_character;
   const auto written = static_cast<std::size_t>(target - units.data());
-  // A pair whose first unit comes from its lead byte and whose next unit is its space made one.
+  // A character made one unit when the unit after its first one comes from its space.
   for (std::size_t k = 0; k + 1 < written; ++k) {
-    const auto at = static_cast<std::size_t>(offsets[k]);
-    if (at % 3 != 0 || static_cast<std::size_t>(offsets[k + 1]) != at + 2 || units[k] == no_unit) {
-      continue;
+    const auto start = static_cast<std::size_t>(offsets[k]);
+    if (characters[start] == ' ' || units[k] == no_unit) continue;
+    const auto space = static_cast<std::size_t>(offsets[k + 1]);
+    if (characters[space] != ' ' || (space != start + 1 && space != start + 2)) continue;
+    if (const auto index = character_index(characters, start, space)) {
+      unit_of_character[*index] = units[k];
     }
-    const auto lead = static_cast<unsigned char>(pairs[at]);
-    const auto trail = static_cast<unsigned char>(pairs[at + 1]);
-    unit_of_pair[pair_index(lead, trail)] = units[k];
   }
-  return unit_of_pair;
+  return unit_of_character;
 }
 
-// The tables are never destroyed: workers may still convert while the program ends.
-const std::vector<char16_t>& unit_of_pair() {
-  static const std::vector<char16_t>& table = *new std::vector<char16_t>(make_unit_of_pair());
+// The tables are never destroyed: workers may still convert while the program ends. Once a long
+// text has made a table, texts of any length use it.
+std::atomic<bool> unit_table_made{false};
+std::atomic<bool> gbk_table_made{false};
+
+const std::vector<char16_t>& unit_of_character() {
+  static const std::vector<char16_t>& table = [] {
+    const auto* made = new std::vector<char16_t>(make_unit_of_character());
+    unit_table_made.store(true, std::memory_order_release);
+    return std::cref(*made);
+  }();
   return table;
+}
+
+bool uses_tables(std::size_t length, const std::atomic<bool>& table_made) {
+  return length >= shortest_tabled_text || table_made.load(std::memory_order_acquire);
 }
 
 // The GBK form of each unit of the basic plane: below 0x100 one byte, otherwise the lead byte in
@@ -474,10 +506,66 @@ std::vector<std::uint16_t> make_gbk_of_unit() {
   return gbk_of_unit;
 }
 
+// Whether the GBK form of each unit of the basic plane reads back as that unit: one bit a unit.
+std::vector<bool> make_round_trips(const std::vector<std::uint16_t>& gbk_of_unit) {
+  const std::vector<char16_t>& unit_of_pair = unit_of_character();
+  std::vector<bool> round_trips(gbk_of_unit.size(), false);
+  for (std::size_t unit = 0; unit < gbk_of_unit.size(); ++unit) {
+    const std::uint16_t gbk = gbk_of_unit[unit];
+    if (gbk < 0x80) {
+      round_trips[unit] = gbk == unit;
+    } else if (gbk == lone_bytes[0]) {
+      round_trips[unit] = unit_of_pair[pair_count] == unit;
+    } else if (gbk != no_gbk && gbk > 0xFF) {
+      const auto lead = static_cast<unsigned char>(gbk >> 8);
+      const auto trail = static_cast<unsigned char>(gbk & 0xFF);
+      round_trips[unit] =
+          is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
+    }
+  }
+  return round_trips;
+}
+
+const std::vector<bool>& unit_round_trips();
+
 const std::vector<std::uint16_t>& gbk_of_unit() {
-  static const std::vector<std::uint16_t>& table =
-      *new std::vector<std::uint16_t>(make_gbk_of_unit());
+  static const std::vector<std::uint16_t>& table = [] {
+    const auto* made = new std::vector<std::uint16_t>(make_gbk_of_unit());
+    gbk_table_made.store(true, std::memory_order_release);
+    return std::cref(*made);
+  }();
   return table;
+}
+
+const std::vector<bool>& unit_round_trips() {
+  static const std::vector<bool>& round_trips =
+      *new std::vector<bool>(make_round_trips(gbk_of_unit()));
+  return round_trips;
+}
+
+// A page fetched as UTF-8 is converted to GBK and then, for the regular-expression engine, back to
+// UTF-16. Where every character of the GBK text reads back as the character it came from, its
+// UTF-16 form is the UTF-16 form of the UTF-8 text, which the conversion to GBK decodes on its way.
+// So each thread remembers the last GBK text it made from UTF-8 through the tables, with those
+// units when every one of them reads back, and a conversion of that very text to UTF-16 copies
+// them instead of converting.
+struct ReadBack {
+  std::string gbk;
+  std::u16string units;
+  bool holds = false;
+};
+
+// Keeps the room for the next page, but for an unusually large one.
+void forget(ReadBack& read_back) {
+  read_back.holds = false;
+  constexpr std::size_t kept_room = std::size_t{32} << 20;
+  if (read_back.units.capacity() > kept_room / 2) std::u16string().swap(read_back.units);
+  if (read_back.gbk.capacity() > kept_room) std::string().swap(read_back.gbk);
+}
+
+ReadBack& last_read_back() {
+  thread_local ReadBack read_back;
+  return read_back;
 }
 
 // The end of the character that starts at `start`, as the GBK converter reads it.
@@ -491,53 +579,71 @@ std::size_t end_of_gbk_character(std::string_view text, std::size_t start) {
 
 constexpr std::uint64_t unit_high_bits = 0xFF80FF80FF80FF80;
 
-// The end of the ASCII from `start` on, a word at a time.
+// How many bytes or units of ASCII to take at once from `start`, where ASCII starts: a word of
+// them where the word is all ASCII, as in markup, which is most of a page; otherwise one.
 template <typename Unit>
-std::size_t ascii_end(std::basic_string_view<Unit> text, std::size_t start) {
+std::size_t ascii_at(std::basic_string_view<Unit> text, std::size_t start) {
   constexpr std::uint64_t not_ascii = sizeof(Unit) == 1 ? high_bits : unit_high_bits;
   constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
-  std::size_t i = start;
-  for (; i + word_length <= text.size(); i += word_length) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if ((word & not_ascii) != 0) break;
+  std::uint64_t word;
+  if (text.size() - start < word_length) return 1;
+  std::memcpy(&word, text.data() + start, sizeof word);
+  return (word & not_ascii) == 0 ? word_length : 1;
+}
+
+// Copies what ascii_at counted; a loop of known length, which the compiler unrolls.
+template <typename Unit, typename Output>
+void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
+  constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
+  if (count != word_length) {
+    *target = static_cast<Output>(*ascii);
+    return;
   }
-  while (i < text.size() && static_cast<std::make_unsigned_t<Unit>>(text[i]) < 0x80) ++i;
-  return i;
+  for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
 }
 
 // GBK to UTF-16 into `target`, which has room for a unit per byte.
 std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target) {
-  const std::vector<char16_t>& pairs = unit_of_pair();
+  const char16_t* const table = unit_of_character().data();
   std::size_t written = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t ascii = ascii_end(text, i);
-    std::copy(text.data() + i, text.data() + ascii, target + written);
-    written += ascii - i;
-    i = ascii;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
-      const std::size_t end = end_of_gbk_character(text, i);
-      const char16_t unit = end == i + 2
-                                ? pairs[pair_index(static_cast<unsigned char>(text[i]),
-                                                   static_cast<unsigned char>(text[i + 1]))]
-                                : no_unit;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      const std::size_t count = ascii_at(text, i);
+      copy_ascii(text.data() + i, count, target + written);
+      written += count;
+      i += count;
+      continue;
+    }
+    // Most other characters are pairs the table holds.
+    if (is_gbk_lead(lead) && i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      const char16_t unit = is_gbk_trail(trail) ? table[pair_index(lead, trail)] : no_unit;
       if (unit != no_unit) {
         target[written++] = unit;
-      } else {
-        const std::optional<std::size_t> converted =
-            convert_to_utf16(CP_GBK, text.substr(i, end - i), target + written, end - i);
-        if (!converted) return std::nullopt;
-        written += *converted;
+        i += 2;
+        continue;
       }
-      i = end;
     }
+    const std::size_t end = end_of_gbk_character(text, i);
+    const std::optional<std::size_t> index = character_index(text, i, end);
+    const char16_t unit = index ? table[*index] : no_unit;
+    if (unit != no_unit) {
+      target[written++] = unit;
+    } else {
+      const std::optional<std::size_t> converted =
+          convert_to_utf16(CP_GBK, text.substr(i, end - i), target + written, end - i);
+      if (!converted) return std::nullopt;
+      written += *converted;
+    }
+    i = end;
   }
   return written;
 }
 
 // Appends the GBK form of one unit of the basic plane that the table holds; false when it holds
 // none.
-bool append_gbk_of(char16_t unit, const std::vector<std::uint16_t>& table, char*& target) {
+bool append_gbk_of(char16_t unit, const std::uint16_t* table, char*& target) {
   const std::uint16_t gbk = table[unit];
   if (gbk == no_gbk) return false;
   if (gbk < 0x100) {
@@ -559,18 +665,17 @@ std::size_t end_of_utf16_character(std::u16string_view units, std::size_t start)
 // UTF-16 to GBK into `target`, which has room for three bytes a unit.
 std::optional<std::size_t> units_to_gbk_by_table(std::u16string_view units, char* target) {
   char* const target_end = target + most_bytes_a_unit * units.size();
-  const std::vector<std::uint16_t>& table = gbk_of_unit();
+  const std::uint16_t* const table = gbk_of_unit().data();
   char* end_of_written = target;
   for (std::size_t i = 0; i < units.size();) {
-    const std::size_t ascii = ascii_end(units, i);
-    end_of_written = std::transform(units.data() + i, units.data() + ascii, end_of_written,
-                                    [](char16_t unit) { return static_cast<char>(unit); });
-    i = ascii;
-    while (i < units.size() && units[i] >= 0x80) {
-      if (append_gbk_of(units[i], table, end_of_written)) {
-        ++i;
-        continue;
-      }
+    if (units[i] < 0x80) {
+      const std::size_t count = ascii_at(units, i);
+      copy_ascii(units.data() + i, count, end_of_written);
+      end_of_written += count;
+      i += count;
+    } else if (append_gbk_of(units[i], table, end_of_written)) {
+      ++i;
+    } else {
       const std::size_t end = end_of_utf16_character(units, i);
       const std::optional<std::size_t> converted =
           convert_from_utf16(CP_GBK, units.substr(i, end - i), end_of_written,
@@ -595,6 +700,21 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
 }
 
+// The unit of the well-formed three-byte UTF-8 character at `start`, if one starts there.
+std::optional<char16_t> three_byte_character(std::string_view text, std::size_t start) {
+  if (start + 2 >= text.size()) return std::nullopt;
+  const auto first = static_cast<unsigned char>(text[start]);
+  const auto second = static_cast<unsigned char>(text[start + 1]);
+  const auto third = static_cast<unsigned char>(text[start + 2]);
+  if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) {
+    return std::nullopt;
+  }
+  const auto unit =
+      static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
+  if (unit < 0x800 || U16_IS_SURROGATE(unit)) return std::nullopt;
+  return unit;
+}
+
 // The first ASCII byte after `start`, or the end.
 std::size_t next_ascii(std::string_view text, std::size_t start) {
   std::size_t i = start + 1;
@@ -609,36 +729,57 @@ std::size_t next_ascii(std::string_view text, std::size_t start) {
 // not fit.
 std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* target,
                                                 std::size_t room) {
-  const std::vector<std::uint16_t>& table = gbk_of_unit();
+  const std::uint16_t* const table = gbk_of_unit().data();
+  const std::vector<bool>& round_trips = unit_round_trips();
   char* end_of_written = target;
   char* const target_end = target + room;
   std::u16string units;
+  ReadBack& read_back = last_read_back();
+  read_back.holds = true;
+  read_back.units.resize(text.size());
+  char16_t* read_back_end = read_back.units.data();
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t ascii = ascii_end(text, i);
-    if (static_cast<std::size_t>(target_end - end_of_written) < ascii - i) return std::nullopt;
-    end_of_written = std::copy(text.data() + i, text.data() + ascii, end_of_written);
-    i = ascii;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
-      const auto character = utf8_character(text, i);
-      if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
-          append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
-        i += character->first;
-        continue;
-      }
-      const std::size_t end = character ? i + character->first : next_ascii(text, i);
-      const std::string_view stretch = text.substr(i, end - i);
-      units.resize(stretch.size());
-      const std::optional<std::size_t> unit_count =
-          convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
-      if (!unit_count) return std::nullopt;
-      const std::optional<std::size_t> converted =
-          convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
-                             static_cast<std::size_t>(target_end - end_of_written));
-      if (!converted) return std::nullopt;
-      end_of_written += *converted;
-      i = end;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      const std::size_t count = ascii_at(text, i);
+      if (static_cast<std::size_t>(target_end - end_of_written) < count) return std::nullopt;
+      copy_ascii(text.data() + i, count, end_of_written);
+      copy_ascii(text.data() + i, count, read_back_end);
+      end_of_written += count;
+      read_back_end += count;
+      i += count;
+      continue;
     }
+    // Most other characters are three bytes long, the Chinese ones among them.
+    if (const std::optional<char16_t> unit = three_byte_character(text, i);
+        unit && target_end - end_of_written >= 2 && append_gbk_of(*unit, table, end_of_written)) {
+      *read_back_end++ = *unit;
+      read_back.holds = read_back.holds && round_trips[*unit];
+      i += 3;
+      continue;
+    }
+    const auto character = utf8_character(text, i);
+    if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
+        append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
+      *read_back_end++ = static_cast<char16_t>(character->second);
+      read_back.holds = read_back.holds && round_trips[character->second];
+      i += character->first;
+      continue;
+    }
+    read_back.holds = false;
+    const std::size_t end = character ? i + character->first : next_ascii(text, i);
+    const std::string_view stretch = text.substr(i, end - i);
+    units.resize(stretch.size());
+    const std::optional<std::size_t> unit_count =
+        convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
+    if (!unit_count) return std::nullopt;
+    const std::optional<std::size_t> converted =
+        convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
+                           static_cast<std::size_t>(target_end - end_of_written));
+    if (!converted) return std::nullopt;
+    end_of_written += *converted;
+    i = end;
   }
+  read_back.units.resize(static_cast<std::size_t>(read_back_end - read_back.units.data()));
   return static_cast<std::size_t>(end_of_written - target);
 }
 
@@ -698,8 +839,16 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
     return 0;
   }
   const unsigned table = table_of(code_page);
+  if (ReadBack& read_back = last_read_back();
+      table == CP_GBK && read_back.holds && text == read_back.gbk) {
+    const std::size_t unit_count = read_back.units.size();
+    std::copy(read_back.units.begin(), read_back.units.end(), wide);
+    // A text is read back once.
+    forget(read_back);
+    return unit_count;
+  }
   const std::optional<std::size_t> written =
-      table == CP_GBK && text.size() >= shortest_tabled_text
+      table == CP_GBK && uses_tables(text.size(), unit_table_made)
           ? gbk_to_units_by_table(text, wide)
           : convert_to_utf16(table, text, wide, text.size() * most_units_a_byte);
   return written.value_or(0);
@@ -724,7 +873,7 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std
   const unsigned table = table_of(code_page);
   std::string bytes(units.size() * most_bytes_a_unit, '\0');
   const std::optional<std::size_t> written =
-      table == CP_GBK && units.size() >= shortest_tabled_text
+      table == CP_GBK && uses_tables(units.size(), gbk_table_made)
           ? units_to_gbk_by_table(units, bytes.data())
           : convert_from_utf16(table, units, bytes.data(), bytes.size());
   bytes.resize(written.value_or(0));
@@ -734,15 +883,23 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std
 std::string convert_code_page(std::string_view text, unsigned from_code_page,
                               unsigned to_code_page) {
   if (table_of(from_code_page) == CP_UTF8 && table_of(to_code_page) == CP_GBK &&
-      text.size() >= shortest_tabled_text && text.size() <= static_cast<std::size_t>(INT_MAX)) {
+      uses_tables(text.size(), gbk_table_made) &&
+      text.size() <= static_cast<std::size_t>(INT_MAX)) {
     // Text of the basic plane makes no more bytes of GBK than of UTF-8; any text that does takes
     // the steps one by one.
     std::string gbk(text.size(), '\0');
-    if (const std::optional<std::size_t> written =
-            utf8_to_gbk_by_table(text, gbk.data(), gbk.size())) {
+    const std::optional<std::size_t> written = utf8_to_gbk_by_table(text, gbk.data(), gbk.size());
+    ReadBack& read_back = last_read_back();
+    if (written) {
       gbk.resize(*written);
+      if (read_back.holds) {
+        read_back.gbk = gbk;
+      } else {
+        forget(read_back);
+      }
       return gbk;
     }
+    forget(read_back);
   }
   return wide_to_multibyte(multibyte_to_wide(text, from_code_page), to_code_page);
 }

@@ -281,4 +281,28 @@ TEST(CodePageConverter, TheTablesGiveWhatTheConverterGivesForEveryCharacter) {
             multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, utf8)));
 }
 
+// A long GBK text made from UTF-8 and then read back, as a fetched page is for the engine, reads
+// back as the converter reads it, whatever the text holds, and so does a text that differs from
+// the one last made.
+TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
+  const std::string page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
+  const std::string endings[] = {
+      "",
+      "\xC3\xA9",          // é, which GBK holds
+      "\xC4\x80",          // a letter GBK lacks: "?" reads back as "?"
+      "\xF0\x9F\x98\x80",  // beyond the basic plane
+      "\xE6\xAF",          // cut short
+  };
+  for (const std::string& ending : endings) {
+    const std::string gbk = convert_code_page(page + ending, CP_UTF8, CP_GBK);
+    ASSERT_EQ(gbk, multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, page + ending)));
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
+
+    std::string changed = convert_code_page(page + ending, CP_UTF8, CP_GBK);
+    changed[4] = '\xB6';
+    EXPECT_EQ(multibyte_to_wide(changed, CP_GBK), wide_by_size_query(CP_GBK, changed)) << ending;
+  }
+}
+
 }  // namespace
