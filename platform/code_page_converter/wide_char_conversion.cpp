@@ -700,19 +700,38 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
 }
 
-// The unit of the well-formed three-byte UTF-8 character at `start`, if one starts there.
-std::optional<char16_t> three_byte_character(std::string_view text, std::size_t start) {
-  if (start + 2 >= text.size()) return std::nullopt;
-  const auto first = static_cast<unsigned char>(text[start]);
-  const auto second = static_cast<unsigned char>(text[start + 1]);
-  const auto third = static_cast<unsigned char>(text[start + 2]);
-  if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) {
-    return std::nullopt;
+// Converts the run of well-formed three-byte UTF-8 characters from `start` on that the table
+// holds, the Chinese text of a page, in a loop of its own: into `gbk`, which has room up to
+// `gbk_end`, and the units into `units`, noting whether they all read back. Answers where the run
+// ends.
+std::size_t convert_three_byte_run(std::string_view text, std::size_t start,
+                                   const std::uint16_t* table, const std::vector<bool>& round_trips,
+                                   char*& gbk, const char* gbk_end, char16_t*& units,
+                                   bool& units_read_back) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = start;
+  while (i + 3 <= text.size() && gbk_end - gbk >= 2) {
+    const unsigned first = bytes[i];
+    const unsigned second = bytes[i + 1];
+    const unsigned third = bytes[i + 2];
+    if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) break;
+    const auto unit =
+        static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
+    if (unit < 0x800 || U16_IS_SURROGATE(unit)) break;
+    const std::uint16_t form = table[unit];
+    if (form == no_gbk) break;
+    if (form < 0x100) {
+      *gbk++ = static_cast<char>(form);
+    } else {
+      gbk[0] = static_cast<char>(form >> 8);
+      gbk[1] = static_cast<char>(form & 0xFF);
+      gbk += 2;
+    }
+    *units++ = unit;
+    units_read_back = units_read_back && round_trips[unit];
+    i += 3;
   }
-  const auto unit =
-      static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
-  if (unit < 0x800 || U16_IS_SURROGATE(unit)) return std::nullopt;
-  return unit;
+  return i;
 }
 
 // The first ASCII byte after `start`, or the end.
@@ -750,11 +769,11 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
       continue;
     }
     // Most other characters are three bytes long, the Chinese ones among them.
-    if (const std::optional<char16_t> unit = three_byte_character(text, i);
-        unit && target_end - end_of_written >= 2 && append_gbk_of(*unit, table, end_of_written)) {
-      *read_back_end++ = *unit;
-      read_back.holds = read_back.holds && round_trips[*unit];
-      i += 3;
+    if (const std::size_t run_end =
+            convert_three_byte_run(text, i, table, round_trips, end_of_written, target_end,
+                                   read_back_end, read_back.holds);
+        run_end != i) {
+      i = run_end;
       continue;
     }
     const auto character = utf8_character(text, i);
