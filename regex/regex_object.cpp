@@ -68,6 +68,8 @@ RegexObject::RegexObject() {
 RegexObject::~RegexObject() {
   engine.reset();
   match_list.reset();
+  read_match.reset();
+  read_groups.reset();
   stored_subject = Variant();
   subject_positions.reset();
   CoUninitialize();
@@ -77,6 +79,8 @@ bool RegexObject::create(const Text& pattern, const Text& subject, bool case_sen
                          bool multiline, bool global, bool quote_marker) {
   engine.reset();
   match_list.reset();
+  read_match.reset();
+  read_groups.reset();
   engine = create_object(u"VBScript.RegExp");
   put_property(engine, u"IgnoreCase", !case_sensitive);
   put_property(engine, u"Multiline", multiline);
@@ -112,19 +116,29 @@ Text RegexObject::match_text(int match_number, int* position) {
 
 Text RegexObject::submatch_text(int match_number, int submatch_number, int* position) {
   const ObjectRef match = match_item(match_number);
-  const ObjectRef groups = object_of(get_property(match, u"SubMatches"));
+  const ObjectRef groups = groups_of(match_number);
   Text text = string_to_ansi(item(groups, submatch_number));
   if (position) *position = position_in_subject(text, match);
   return text;
 }
 
 int RegexObject::submatch_count() {
-  const ObjectRef groups = object_of(get_property(match_item(1), u"SubMatches"));
-  return integer_of(get_property(groups, u"Count"));
+  return integer_of(get_property(groups_of(1), u"Count"));
 }
 
 ObjectRef RegexObject::match_item(int match_number) {
-  return object_of(item(match_list, match_number));
+  if (match_number != read_match_number || !read_match) {
+    read_match = object_of(item(match_list, match_number));
+    read_groups.reset();
+    read_match_number = match_number;
+  }
+  return read_match;
+}
+
+ObjectRef RegexObject::groups_of(int match_number) {
+  const ObjectRef match = match_item(match_number);
+  if (!read_groups) read_groups = object_of(get_property(match, u"SubMatches"));
+  return read_groups;
 }
 
 // Searches the GBK subject for `text` from the byte where `match` begins, a character at a time.
