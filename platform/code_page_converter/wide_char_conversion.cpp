@@ -168,9 +168,11 @@ std::optional<std::size_t> convert_from_utf16(unsigned table, std::u16string_vie
 }
 
 // No byte sequence makes more units than it has bytes; no unit makes more than three bytes, in
-// UTF-8 or in GBK, and composing never lengthens the units.
+// UTF-8 or in GBK. Composing can lengthen the units: a mark that is never composed stands in its
+// decomposed form (U+0F73 becomes U+0F71 U+0F72), at most three times as long.
 constexpr std::size_t most_units_a_byte = 1;
 constexpr std::size_t most_bytes_a_unit = 3;
+constexpr std::size_t most_units_composed_from_a_unit = 3;
 
 bool is_nonspacing_mark(UChar32 character) {
   return u_charType(character) == U_NON_SPACING_MARK;
@@ -835,14 +837,17 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
   }
   std::size_t length = wide_count == -1 ? std::char_traits<char16_t>::length(wide) + 1
                                         : static_cast<std::size_t>(wide_count);
-  // Three bytes a unit must still be countable in an int.
-  if (length > static_cast<std::size_t>(INT_MAX / most_bytes_a_unit)) return 0;
+  // The most the conversion can write must still be countable in an int.
+  const std::size_t most_units =
+      (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
+  if (length > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) return 0;
   const std::u16string_view input(wide, length);
   const unsigned table = table_of(code_page);
 
   thread_local Workspace<char16_t, char> space;
   return convert_with_memo(
-      space, table, flags, input, multi_byte, multi_byte_size, length * most_bytes_a_unit,
+      space, table, flags, input, multi_byte, multi_byte_size,
+      length * most_units * most_bytes_a_unit,
       [table, flags](std::u16string_view units, char* target, std::size_t room) {
         if ((flags & WC_COMPOSITECHECK) != 0) {
           compose_marks(units, space.composed);
@@ -880,8 +885,10 @@ std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
 }
 
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std::uint32_t flags) {
+  const std::size_t most_units =
+      (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
   if (units.empty() || !is_known(code_page) ||
-      units.size() > static_cast<std::size_t>(INT_MAX / most_bytes_a_unit)) {
+      units.size() > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) {
     return {};
   }
   std::u16string composed;

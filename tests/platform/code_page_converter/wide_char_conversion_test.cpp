@@ -240,10 +240,11 @@ TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
       u"e\u0301 \u6BD2\u6218",                      // a mark that composes, GBK characters
       std::u16string(u"\xD800x\xDC00\0\u20AC", 5),  // lone surrogates, NUL, the euro sign
       u"\U0001F600\u00E9\u0300",                    // beyond the basic plane, a mark after é
+      u"\u0F73\u0F73 \u0F73",                       // marks that composing lengthens
   };
   for (const std::u16string& units :
-       {unit_texts[0], unit_texts[1], unit_texts[2], tabled(unit_texts[0]), tabled(unit_texts[1]),
-        tabled(unit_texts[2])}) {
+       {unit_texts[0], unit_texts[1], unit_texts[2], unit_texts[3], tabled(unit_texts[0]),
+        tabled(unit_texts[1]), tabled(unit_texts[2]), tabled(unit_texts[3])}) {
     for (unsigned code_page : {CP_GBK, CP_UTF8}) {
       for (std::uint32_t flags : {0U, WC_COMPOSITECHECK}) {
         EXPECT_EQ(wide_to_multibyte(units, code_page, flags),
@@ -254,6 +255,8 @@ TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
   }
   EXPECT_EQ(convert_code_page("\xB6\xBE\xD5\xBD", CP_GBK, CP_UTF8), "\xE6\xAF\x92\xE6\x88\x98");
   EXPECT_EQ(wide_to_multibyte(u"e\u0301", CP_GBK, WC_COMPOSITECHECK), "\xA8\xA6");
+  // A mark that is never composed stands decomposed, longer than it came.
+  EXPECT_EQ(wide_to_multibyte(u"a\u0F73", CP_UTF8, WC_COMPOSITECHECK), "a\xE0\xBD\xB1\xE0\xBD\xB2");
   EXPECT_TRUE(multibyte_to_wide("", CP_GBK).empty());
   EXPECT_TRUE(multibyte_to_wide("abc", 1252).empty());
   EXPECT_TRUE(wide_to_multibyte(u"abc", 1252).empty());
