@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ascii_case.h"
+
 namespace {
 
 constexpr std::string_view site_expected =
@@ -29,13 +31,9 @@ struct SiteAddress {
   bool secure = false;
 };
 
-char lower_case(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string lower_cased(std::string_view text) {
   std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower_case);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), fold_ascii<char>);
   return lowered;
 }
 

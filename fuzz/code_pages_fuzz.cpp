@@ -1,9 +1,14 @@
 // Code page conversion: arbitrary bytes and units convert without harm, results have the shape
-// the routines promise, and valid text survives a round trip.
+// the routines promise, and valid text survives a round trip. The one-pass conversions (the
+// converter's whole-text routines, with their tables, and the routines built on them) give what
+// the size query and conversion of the converter's two operations give, byte for byte.
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/code_pages.h"
 
 namespace {
@@ -80,12 +85,99 @@ bool starts_with(const Bytes& bytes, const Bytes& prefix) {
          (prefix.empty() || std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0);
 }
 
+// The converter's two operations as the routines of the code page Part use them: a size query,
+// then the conversion into a result of that size. These are what the one-pass routines must give.
+std::u16string wide_by_size_query(std::string_view bytes, unsigned code_page) {
+  if (bytes.empty()) return u"";
+  const auto count = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(code_page, 0, bytes.data(), count, nullptr, 0);
+  std::u16string units(static_cast<std::size_t>(size), u'\0');
+  if (size > 0) MultiByteToWideChar(code_page, 0, bytes.data(), count, units.data(), size);
+  return units;
+}
+
+std::string multibyte_by_size_query(std::u16string_view units, unsigned code_page,
+                                    std::uint32_t flags) {
+  if (units.empty()) return "";
+  const auto count = static_cast<int>(units.size());
+  const int size = WideCharToMultiByte(code_page, flags, units.data(), count, nullptr, 0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (size > 0) WideCharToMultiByte(code_page, flags, units.data(), count, bytes.data(), size);
+  return bytes;
+}
+
+// utf16_to_gbk by its definition: a size query and conversion with the composing flag, read up to
+// the first NUL.
+Text utf16_to_gbk_by_size_query(const Bytes& units) {
+  const std::u16string_view wide(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);
+  const Text gbk = multibyte_by_size_query(wide, CP_GBK, WC_COMPOSITECHECK);
+  return gbk.substr(0, gbk.find('\0'));
+}
+
+// The input repeated up to the length from which the converter uses its tables, so that both
+// ways through it are compared; the joins put the input's end before its start.
+template <typename Unit>
+std::basic_string<Unit> long_enough(std::basic_string_view<Unit> input) {
+  std::basic_string<Unit> text(input);
+  while (!input.empty() && text.size() < shortest_tabled_text) text += input;
+  return text;
+}
+
+void check_one_pass_conversions(std::string_view bytes, std::u16string_view units) {
+  for (unsigned code_page : {CP_GBK, CP_UTF8, CP_ACP}) {
+    const std::u16string wide = wide_by_size_query(bytes, code_page);
+    FUZZ_CHECK(multibyte_to_wide(bytes, code_page) == wide);
+    for (unsigned target : {CP_GBK, CP_UTF8}) {
+      FUZZ_CHECK(convert_code_page(bytes, code_page, target) ==
+                 multibyte_by_size_query(wide, target, 0));
+    }
+  }
+  for (unsigned code_page : {CP_GBK, CP_UTF8}) {
+    for (std::uint32_t flags : {0U, WC_COMPOSITECHECK}) {
+      FUZZ_CHECK(wide_to_multibyte(units, code_page, flags) ==
+                 multibyte_by_size_query(units, code_page, flags));
+    }
+  }
+}
+
+// The routines of the code page Part that convert in one pass against the definitions they
+// stand for.
+void check_against_definitions(const Text& raw, const Bytes& units) {
+  const Bytes by_definition = multibyte_to_utf16(raw, CP_GBK);  // with GBK its budget is exact
+  FUZZ_CHECK(gbk_to_utf16(raw) == by_definition);
+  FUZZ_CHECK(utf16_to_gbk(units) == utf16_to_gbk_by_size_query(units));
+  const Text gbk = utf8_to_gbk(raw);
+  FUZZ_CHECK(gbk == utf16_to_multibyte(multibyte_to_utf16(raw), CP_GBK));
+  // Read back at once, as a fetched page is for the engine, and again.
+  const Bytes gbk_by_definition = multibyte_to_utf16(gbk, CP_GBK);
+  FUZZ_CHECK(gbk_to_utf16(gbk) == gbk_by_definition);
+  FUZZ_CHECK(gbk_to_utf16(gbk, true) ==
+             Bytes(gbk_by_definition.begin(),
+                   gbk_by_definition.end() - (gbk_by_definition.empty() ? 0 : 2)));
+  FUZZ_CHECK(gbk_to_utf8(raw) == utf16_to_multibyte(by_definition, CP_UTF8));
+  // How the regular-expression object reads a text back: the units up to the first zero unit.
+  const std::u16string_view wide(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);
+  FUZZ_CHECK(wide_to_multibyte(wide.substr(0, wide.find(u'\0')), CP_ACP) ==
+             utf16_to_multibyte(units, CP_ACP));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Text raw(reinterpret_cast<const char*>(data), size);
   const Text text = texts_of(data, size, 1)[0];
   const Bytes units(data, data + size);
+
+  const std::u16string_view input_units(reinterpret_cast<const char16_t*>(units.data()),
+                                        units.size() / 2);
+  check_one_pass_conversions(raw, input_units);
+  const std::u16string long_units = long_enough(input_units);
+  check_one_pass_conversions(long_enough(std::string_view(raw)), long_units);
+  check_against_definitions(raw, units);
+  const Bytes long_unit_bytes(
+      reinterpret_cast<const std::uint8_t*>(long_units.data()),
+      reinterpret_cast<const std::uint8_t*>(long_units.data()) + 2 * long_units.size());
+  check_against_definitions(long_enough(std::string_view(raw)), long_unit_bytes);
 
   // GBK to UTF-16: one zero unit, at the end, unless it is dropped.
   const Bytes wide = gbk_to_utf16(raw);
@@ -96,9 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes bare = gbk_to_utf16(raw, true);
     FUZZ_CHECK(bare.size() + 2 == wide.size() && starts_with(wide, bare));
   }
-  for (int code_page : {936, 0}) {
-    FUZZ_CHECK(starts_with(multibyte_to_utf16(raw, code_page), wide));
-  }
+  FUZZ_CHECK(starts_with(multibyte_to_utf16(raw, 0), wide));
 
   // Arbitrary units, odd lengths and missing zero units included.
   const Text as_utf8 = utf16_to_multibyte(units, 65001);

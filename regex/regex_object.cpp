@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "platform/code_page_converter/wide_char_conversion.h"
 #include "platform/regex_automation/component_library.h"
 #include "regex/subject_positions.h"
 #include "text/code_pages.h"
@@ -27,10 +28,12 @@ std::u16string ansi_to_string(const Text& text) {
   return units->substr(0, units->find(u'\0'));
 }
 
+// Text read back through the ANSI code page, as the platform gives it by default: the units up to
+// the first zero unit, converted as utf16_to_multibyte converts them, in one pass.
 Text string_to_ansi(const std::optional<Variant>& value) {
   const auto units = value ? variant_to_string(*value) : std::nullopt;
   if (!units) return Text();
-  return utf16_to_multibyte(bytes_of(*units), ansi_code_page);
+  return wide_to_multibyte(std::u16string_view(*units).substr(0, units->find(u'\0')), CP_ACP);
 }
 
 Text string_to_gbk(const std::optional<Variant>& value) {
@@ -66,6 +69,8 @@ RegexObject::RegexObject() {
 RegexObject::~RegexObject() {
   engine.reset();
   match_list.reset();
+  read_match.reset();
+  read_groups.reset();
   stored_subject = Variant();
   subject_positions.reset();
   CoUninitialize();
@@ -75,6 +80,8 @@ bool RegexObject::create(const Text& pattern, const Text& subject, bool case_sen
                          bool multiline, bool global, bool quote_marker) {
   engine.reset();
   match_list.reset();
+  read_match.reset();
+  read_groups.reset();
   engine = create_object(u"VBScript.RegExp");
   put_property(engine, u"IgnoreCase", !case_sensitive);
   put_property(engine, u"Multiline", multiline);
@@ -110,19 +117,29 @@ Text RegexObject::match_text(int match_number, int* position) {
 
 Text RegexObject::submatch_text(int match_number, int submatch_number, int* position) {
   const ObjectRef match = match_item(match_number);
-  const ObjectRef groups = object_of(get_property(match, u"SubMatches"));
+  const ObjectRef groups = groups_of(match_number);
   Text text = string_to_ansi(item(groups, submatch_number));
   if (position) *position = position_in_subject(text, match);
   return text;
 }
 
 int RegexObject::submatch_count() {
-  const ObjectRef groups = object_of(get_property(match_item(1), u"SubMatches"));
-  return integer_of(get_property(groups, u"Count"));
+  return integer_of(get_property(groups_of(1), u"Count"));
 }
 
 ObjectRef RegexObject::match_item(int match_number) {
-  return object_of(item(match_list, match_number));
+  if (match_number != read_match_number || !read_match) {
+    read_match = object_of(item(match_list, match_number));
+    read_groups.reset();
+    read_match_number = match_number;
+  }
+  return read_match;
+}
+
+ObjectRef RegexObject::groups_of(int match_number) {
+  const ObjectRef match = match_item(match_number);
+  if (!read_groups) read_groups = object_of(get_property(match, u"SubMatches"));
+  return read_groups;
 }
 
 // Searches the GBK subject for `text` from the byte where `match` begins, a character at a time.

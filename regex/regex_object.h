@@ -49,6 +49,12 @@ class RegexObject {
   // position is first asked for.
   std::unique_ptr<SubjectPositions> subject_positions;
 
+  // The match read last and its groups: a listing reads the groups of one match after another.
+  int read_match_number = 0;
+  ObjectRef read_match;
+  ObjectRef read_groups;
+
   ObjectRef match_item(int match_number);
+  ObjectRef groups_of(int match_number);
   int position_in_subject(const Text& text, const ObjectRef& match);
 };

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/code_page_converter/wide_char_conversion.h"
 
@@ -37,6 +38,10 @@ std::size_t units_through_terminator(const Bytes& bytes) {
   return whole_units;
 }
 
+std::string_view up_to_first_nul(const Text& text) {
+  return std::string_view(text.data(), std::min(text.find('\0'), text.size()));
+}
+
 void cut_at_first_nul(Text& text) {
   text.resize(std::strlen(text.c_str()));
 }
@@ -46,25 +51,27 @@ void cut_at_first_nul(Text& text) {
 // Inputs beyond what the converter counts in an int (2 GB of text, 1 GB of units) give an empty
 // result, as any failed conversion does.
 
+// gbk_to_utf16, utf16_to_gbk, gbk_to_utf8 and utf8_to_gbk convert in one pass, with the
+// converter's whole-text routines, what the size query and conversion of multibyte_to_utf16 and
+// utf16_to_multibyte would give them: GBK and UTF-8 input make no more units than they have
+// bytes, so the result needs no budget.
+
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
-  if (holds_no_text(text)) return Bytes();
-  const int unit_count = MultiByteToWideChar(CP_GBK, 0, text.c_str(), -1, nullptr, 0);
-  if (unit_count <= 0) return Bytes();
-  Bytes units(2 * static_cast<std::size_t>(unit_count));
-  MultiByteToWideChar(CP_GBK, 0, text.c_str(), -1, units_in(units), unit_count);
-  if (drop_terminator) units.resize(units.size() - 2);
+  const std::string_view gbk = up_to_first_nul(text);
+  if (gbk.empty()) return Bytes();
+  Bytes units(2 * (gbk.size() + 1));
+  const std::size_t unit_count = multibyte_to_wide(gbk, CP_GBK, units_in(units));
+  if (unit_count == 0) return Bytes();
+  // The zero unit after the converted ones is already in place.
+  units.resize(2 * (drop_terminator ? unit_count : unit_count + 1));
   return units;
 }
 
 Text utf16_to_gbk(const Bytes& units) {
   const std::size_t unit_count = units.size() / 2;
   if (unit_count == 0 || unit_count > static_cast<std::size_t>(INT_MAX)) return Text();
-  const int count = static_cast<int>(unit_count);
-  const int byte_count =
-      WideCharToMultiByte(CP_GBK, WC_COMPOSITECHECK, units_in(units), count, nullptr, 0);
-  if (byte_count <= 0) return Text();
-  Text gbk(static_cast<std::size_t>(byte_count), '\0');
-  WideCharToMultiByte(CP_GBK, WC_COMPOSITECHECK, units_in(units), count, gbk.data(), byte_count);
+  Text gbk = wide_to_multibyte(std::u16string_view(units_in(units), unit_count), CP_GBK,
+                               WC_COMPOSITECHECK);
   cut_at_first_nul(gbk);
   return gbk;
 }
@@ -114,9 +121,9 @@ Text utf16_to_multibyte(const Bytes& units, int code_page) {
 }
 
 Text gbk_to_utf8(const Text& text) {
-  return utf16_to_multibyte(multibyte_to_utf16(text, CP_GBK), CP_UTF8);
+  return convert_code_page(up_to_first_nul(text), CP_GBK, CP_UTF8);
 }
 
 Text utf8_to_gbk(const Text& text) {
-  return utf16_to_multibyte(multibyte_to_utf16(text), CP_GBK);
+  return convert_code_page(up_to_first_nul(text), CP_UTF8, CP_GBK);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/ascii_case.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -9,8 +10,6 @@ namespace {
 std::size_t character_length(const Text& text, std::size_t index) {
   return static_cast<unsigned char>(text[index]) >= 0x80 ? 2 : 1;
 }
-
-char fold_ascii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
 
 bool matches_at(const Text& text, std::size_t index, const Text& marker, bool ignore_case) {
   if (!ignore_case) return std::memcmp(text.data() + index, marker.data(), marker.size()) == 0;
@@ -88,8 +87,8 @@ TextArray split_text(const Text& text, const Text& separator) {
       items.push_back(text.substr(static_cast<std::size_t>(from) - 1));
       break;
     }
-    items.push_back(text.substr(static_cast<std::size_t>(from) - 1,
-                                static_cast<std::size_t>(found - from)));
+    items.push_back(
+        text.substr(static_cast<std::size_t>(from) - 1, static_cast<std::size_t>(found - from)));
     from = found + static_cast<int>(separator.size());
   }
   return items;
@@ -120,4 +119,6 @@ Text replace_all(const Text& text, const Text& from, const Text& to) {
   return replaced;
 }
 
-Text replace_quote_markers(const Text& text) { return replace_all(text, "#引号"_gbk, "\""); }
+Text replace_quote_markers(const Text& text) {
+  return replace_all(text, "#引号"_gbk, "\"");
+}

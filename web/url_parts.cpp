@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/ascii_case.h"
 #include "text/text_between.h"
 #include "text/text_search.h"
 
@@ -147,7 +148,7 @@ int find_folded(const Text& text, const Text& lower_marker) {
     character_start[i] = true;
   }
   for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
-    char byte = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
+    const char byte = fold_ascii(text[i]);
     while (k > 0 && byte != lower_marker[k]) k = border[k - 1];
     if (byte == lower_marker[k]) ++k;
     if (k == length) {

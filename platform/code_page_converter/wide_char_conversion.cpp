@@ -6,16 +6,21 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -163,9 +168,11 @@ std::optional<std::size_t> convert_from_utf16(unsigned table, std::u16string_vie
 }
 
 // No byte sequence makes more units than it has bytes; no unit makes more than three bytes, in
-// UTF-8 or in GBK, and composing never lengthens the units.
+// UTF-8 or in GBK. Composing can lengthen the units: a mark that is never composed stands in its
+// decomposed form (U+0F73 becomes U+0F71 U+0F72), at most three times as long.
 constexpr std::size_t most_units_a_byte = 1;
 constexpr std::size_t most_bytes_a_unit = 3;
+constexpr std::size_t most_units_composed_from_a_unit = 3;
 
 bool is_nonspacing_mark(UChar32 character) {
   return u_charType(character) == U_NON_SPACING_MARK;
@@ -367,6 +374,436 @@ std::optional<std::size_t> count_gbk_units(std::string_view input) {
   return gbk_unit_count(input);
 }
 
+// Whole texts of some length convert through tables instead of a call of the converter for
+// each: GBK is a stateless code page whose characters each map on their own, so the converter's
+// answer for a text is the concatenation of its answers for the characters, taken where a
+// character starts as the converter sees it (see gbk_unit_count). The tables hold the converter's
+// own answers, one character at a time, made once when a text first needs them; a character the
+// tables leave out (a surrogate, a lead byte alone, a character the converter does not give an
+// answer for on its own) goes through the converter as before. Short texts, the literals among
+// them, are not worth making the tables for.
+
+// Marks a table entry the converter's answer was not taken for. No GBK pair maps to U+FFFF, a
+// non-character.
+constexpr char16_t no_unit = u'\uFFFF';
+
+constexpr std::size_t trail_count = 0xFF - 0x40;  // 0x40..0xFE, 0x7F among them but never used
+
+bool is_gbk_trail(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFE);
+}
+
+std::size_t pair_index(unsigned char lead, unsigned char trail) {
+  return static_cast<std::size_t>(lead - 0x81) * trail_count + (trail - 0x40);
+}
+
+// The two bytes from 0x80 up that neither lead a pair nor follow a lead byte stand alone, after
+// the pairs in the table.
+constexpr std::size_t pair_count = (0xFE - 0x81 + 1) * trail_count;
+constexpr unsigned char lone_bytes[] = {0x80, 0xFF};
+
+// Where the table holds the character from `start` to `end`; nothing for a lead byte alone.
+std::optional<std::size_t> character_index(std::string_view text, std::size_t start,
+                                           std::size_t end) {
+  const auto first = static_cast<unsigned char>(text[start]);
+  if (end == start + 2) return pair_index(first, static_cast<unsigned char>(text[start + 1]));
+  if (first == lone_bytes[0]) return pair_count;
+  if (first == lone_bytes[1]) return pair_count + 1;
+  return std::nullopt;
+}
+
+// The unit of each GBK pair, lead byte first, and of each lone byte; a character that does not
+// make one unit of its own holds no_unit.
+std::vector<char16_t> make_unit_of_character() {
+  std::vector<char16_t> unit_of_character(pair_count + std::size(lone_bytes), no_unit);
+  // Each character followed by a space, which is no trail byte: whatever the converter makes of
+  // the character, the space after it starts afresh.
+  std::string characters;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (!is_gbk_trail(static_cast<unsigned char>(trail))) continue;
+      characters += {static_cast<char>(lead), static_cast<char>(trail), ' '};
+    }
+  }
+  for (unsigned char lone : lone_bytes) {
+    characters += {static_cast<char>(lone), ' '};
+  }
+  std::vector<char16_t> units(characters.size());
+  std::vector<int32_t> offsets(characters.size());
+  UConverter* converter = gbk_converter();
+  if (converter == nullptr) return unit_of_character;
+  UErrorCode status = U_ZERO_ERROR;
+  const char* source = characters.data();
+  UChar* target = units.data();
+  ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
+                 characters.data() + characters.size(), offsets.data(), true, &status);
+  if (U_FAILURE(status)) return unit_of_character;
+  const auto written = static_cast<std::size_t>(target - units.data());
+  // A character made one unit when the unit after its first one comes from its space.
+  for (std::size_t k = 0; k + 1 < written; ++k) {
+    const auto start = static_cast<std::size_t>(offsets[k]);
+    if (characters[start] == ' ' || units[k] == no_unit) continue;
+    const auto space = static_cast<std::size_t>(offsets[k + 1]);
+    if (characters[space] != ' ' || (space != start + 1 && space != start + 2)) continue;
+    if (const auto index = character_index(characters, start, space)) {
+      unit_of_character[*index] = units[k];
+    }
+  }
+  return unit_of_character;
+}
+
+// The tables are never destroyed: workers may still convert while the program ends. Once a long
+// text has made a table, texts of any length use it.
+std::atomic<bool> unit_table_made{false};
+std::atomic<bool> gbk_table_made{false};
+
+const std::vector<char16_t>& unit_of_character() {
+  static const std::vector<char16_t>& table = [] {
+    const auto* made = new std::vector<char16_t>(make_unit_of_character());
+    unit_table_made.store(true, std::memory_order_release);
+    return std::cref(*made);
+  }();
+  return table;
+}
+
+bool uses_tables(std::size_t length, const std::atomic<bool>& table_made) {
+  return length >= shortest_tabled_text || table_made.load(std::memory_order_acquire);
+}
+
+// The GBK form of each unit of the basic plane: below 0x100 one byte, otherwise the lead byte in
+// the high half and the trail byte in the low one; no_gbk for a surrogate and for a unit the
+// converter did not give one or two bytes for on its own.
+constexpr std::uint16_t no_gbk = 0xFFFF;
+
+std::vector<std::uint16_t> make_gbk_of_unit() {
+  std::vector<std::uint16_t> gbk_of_unit(0x10000, no_gbk);
+  std::u16string units;
+  for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    if (!U16_IS_SURROGATE(unit)) units.push_back(static_cast<char16_t>(unit));
+  }
+  std::string bytes(2 * units.size(), '\0');
+  std::vector<int32_t> offsets(bytes.size());
+  UConverter* converter = gbk_converter();
+  if (converter == nullptr) return gbk_of_unit;
+  UErrorCode status = U_ZERO_ERROR;
+  const UChar* source = units.data();
+  char* target = bytes.data();
+  ucnv_fromUnicode(converter, &target, bytes.data() + bytes.size(), &source,
+                   units.data() + units.size(), offsets.data(), true, &status);
+  if (U_FAILURE(status)) return gbk_of_unit;
+  const auto written = static_cast<std::size_t>(target - bytes.data());
+  for (std::size_t k = 0; k < written;) {
+    std::size_t end = k + 1;
+    while (end < written && offsets[end] == offsets[k]) ++end;
+    const char16_t unit = units[static_cast<std::size_t>(offsets[k])];
+    const auto first = static_cast<unsigned char>(bytes[k]);
+    if (end - k == 1) {
+      gbk_of_unit[unit] = first;
+    } else if (end - k == 2) {
+      gbk_of_unit[unit] =
+          static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[k + 1]));
+    }
+    k = end;
+  }
+  return gbk_of_unit;
+}
+
+// Whether the GBK form of each unit of the basic plane reads back as that unit: one bit a unit.
+std::vector<bool> make_round_trips(const std::vector<std::uint16_t>& gbk_of_unit) {
+  const std::vector<char16_t>& unit_of_pair = unit_of_character();
+  std::vector<bool> round_trips(gbk_of_unit.size(), false);
+  for (std::size_t unit = 0; unit < gbk_of_unit.size(); ++unit) {
+    const std::uint16_t gbk = gbk_of_unit[unit];
+    if (gbk < 0x80) {
+      round_trips[unit] = gbk == unit;
+    } else if (gbk == lone_bytes[0]) {
+      round_trips[unit] = unit_of_pair[pair_count] == unit;
+    } else if (gbk != no_gbk && gbk > 0xFF) {
+      const auto lead = static_cast<unsigned char>(gbk >> 8);
+      const auto trail = static_cast<unsigned char>(gbk & 0xFF);
+      round_trips[unit] =
+          is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
+    }
+  }
+  return round_trips;
+}
+
+const std::vector<bool>& unit_round_trips();
+
+const std::vector<std::uint16_t>& gbk_of_unit() {
+  static const std::vector<std::uint16_t>& table = [] {
+    const auto* made = new std::vector<std::uint16_t>(make_gbk_of_unit());
+    gbk_table_made.store(true, std::memory_order_release);
+    return std::cref(*made);
+  }();
+  return table;
+}
+
+const std::vector<bool>& unit_round_trips() {
+  static const std::vector<bool>& round_trips =
+      *new std::vector<bool>(make_round_trips(gbk_of_unit()));
+  return round_trips;
+}
+
+// A page fetched as UTF-8 is converted to GBK and then, for the regular-expression engine, back to
+// UTF-16. Where every character of the GBK text reads back as the character it came from, its
+// UTF-16 form is the UTF-16 form of the UTF-8 text, which the conversion to GBK decodes on its way.
+// So each thread remembers the last GBK text it made from UTF-8 through the tables, with those
+// units when every one of them reads back, and a conversion of that very text to UTF-16 copies
+// them instead of converting.
+struct ReadBack {
+  std::string gbk;
+  std::u16string units;
+  bool holds = false;
+};
+
+// Keeps the room for the next page, but for an unusually large one.
+void forget(ReadBack& read_back) {
+  read_back.holds = false;
+  constexpr std::size_t kept_room = std::size_t{32} << 20;
+  if (read_back.units.capacity() > kept_room / 2) std::u16string().swap(read_back.units);
+  if (read_back.gbk.capacity() > kept_room) std::string().swap(read_back.gbk);
+}
+
+ReadBack& last_read_back() {
+  thread_local ReadBack read_back;
+  return read_back;
+}
+
+// The end of the character that starts at `start`, as the GBK converter reads it.
+std::size_t end_of_gbk_character(std::string_view text, std::size_t start) {
+  if (is_gbk_lead(static_cast<unsigned char>(text[start])) && start + 1 < text.size() &&
+      is_gbk_trail(static_cast<unsigned char>(text[start + 1]))) {
+    return start + 2;
+  }
+  return start + 1;
+}
+
+constexpr std::uint64_t unit_high_bits = 0xFF80FF80FF80FF80;
+
+// How many bytes or units of ASCII to take at once from `start`, where ASCII starts: a word of
+// them where the word is all ASCII, as in markup, which is most of a page; otherwise one.
+template <typename Unit>
+std::size_t ascii_at(std::basic_string_view<Unit> text, std::size_t start) {
+  constexpr std::uint64_t not_ascii = sizeof(Unit) == 1 ? high_bits : unit_high_bits;
+  constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
+  std::uint64_t word;
+  if (text.size() - start < word_length) return 1;
+  std::memcpy(&word, text.data() + start, sizeof word);
+  return (word & not_ascii) == 0 ? word_length : 1;
+}
+
+// Copies what ascii_at counted; a loop of known length, which the compiler unrolls.
+template <typename Unit, typename Output>
+void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
+  constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
+  if (count != word_length) {
+    *target = static_cast<Output>(*ascii);
+    return;
+  }
+  for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
+}
+
+// GBK to UTF-16 into `target`, which has room for a unit per byte.
+std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target) {
+  const char16_t* const table = unit_of_character().data();
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      const std::size_t count = ascii_at(text, i);
+      copy_ascii(text.data() + i, count, target + written);
+      written += count;
+      i += count;
+      continue;
+    }
+    // Most other characters are pairs the table holds.
+    if (is_gbk_lead(lead) && i + 1 < text.size()) {
+      const auto trail = static_cast<unsigned char>(text[i + 1]);
+      const char16_t unit = is_gbk_trail(trail) ? table[pair_index(lead, trail)] : no_unit;
+      if (unit != no_unit) {
+        target[written++] = unit;
+        i += 2;
+        continue;
+      }
+    }
+    const std::size_t end = end_of_gbk_character(text, i);
+    const std::optional<std::size_t> index = character_index(text, i, end);
+    const char16_t unit = index ? table[*index] : no_unit;
+    if (unit != no_unit) {
+      target[written++] = unit;
+    } else {
+      const std::optional<std::size_t> converted =
+          convert_to_utf16(CP_GBK, text.substr(i, end - i), target + written, end - i);
+      if (!converted) return std::nullopt;
+      written += *converted;
+    }
+    i = end;
+  }
+  return written;
+}
+
+// Appends the GBK form of one unit of the basic plane that the table holds; false when it holds
+// none.
+bool append_gbk_of(char16_t unit, const std::uint16_t* table, char*& target) {
+  const std::uint16_t gbk = table[unit];
+  if (gbk == no_gbk) return false;
+  if (gbk < 0x100) {
+    *target++ = static_cast<char>(gbk);
+  } else {
+    *target++ = static_cast<char>(gbk >> 8);
+    *target++ = static_cast<char>(gbk & 0xFF);
+  }
+  return true;
+}
+
+// The end of the character that starts at `start`: a surrogate pair, or one unit.
+std::size_t end_of_utf16_character(std::u16string_view units, std::size_t start) {
+  return U16_IS_LEAD(units[start]) && start + 1 < units.size() && U16_IS_TRAIL(units[start + 1])
+             ? start + 2
+             : start + 1;
+}
+
+// UTF-16 to GBK into `target`, which has room for three bytes a unit.
+std::optional<std::size_t> units_to_gbk_by_table(std::u16string_view units, char* target) {
+  char* const target_end = target + most_bytes_a_unit * units.size();
+  const std::uint16_t* const table = gbk_of_unit().data();
+  char* end_of_written = target;
+  for (std::size_t i = 0; i < units.size();) {
+    if (units[i] < 0x80) {
+      const std::size_t count = ascii_at(units, i);
+      copy_ascii(units.data() + i, count, end_of_written);
+      end_of_written += count;
+      i += count;
+    } else if (append_gbk_of(units[i], table, end_of_written)) {
+      ++i;
+    } else {
+      const std::size_t end = end_of_utf16_character(units, i);
+      const std::optional<std::size_t> converted =
+          convert_from_utf16(CP_GBK, units.substr(i, end - i), end_of_written,
+                             static_cast<std::size_t>(target_end - end_of_written));
+      if (!converted) return std::nullopt;
+      end_of_written += *converted;
+      i = end;
+    }
+  }
+  return static_cast<std::size_t>(end_of_written - target);
+}
+
+// The length of the well-formed UTF-8 character at `start` and its code point, or nothing when
+// none starts there.
+std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view text,
+                                                               std::size_t start) {
+  const auto length = static_cast<int32_t>(text.size());
+  auto end = static_cast<int32_t>(start);
+  UChar32 character;
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), end, length, character);
+  if (character < 0) return std::nullopt;
+  return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
+}
+
+// Converts the run of well-formed three-byte UTF-8 characters from `start` on that the table
+// holds, the Chinese text of a page, in a loop of its own: into `gbk`, which has room up to
+// `gbk_end`, and the units into `units`, noting whether they all read back. Answers where the run
+// ends.
+std::size_t convert_three_byte_run(std::string_view text, std::size_t start,
+                                   const std::uint16_t* table, const std::vector<bool>& round_trips,
+                                   char*& gbk, const char* gbk_end, char16_t*& units,
+                                   bool& units_read_back) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t i = start;
+  while (i + 3 <= text.size() && gbk_end - gbk >= 2) {
+    const unsigned first = bytes[i];
+    const unsigned second = bytes[i + 1];
+    const unsigned third = bytes[i + 2];
+    if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) break;
+    const auto unit =
+        static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
+    if (unit < 0x800 || U16_IS_SURROGATE(unit)) break;
+    const std::uint16_t form = table[unit];
+    if (form == no_gbk) break;
+    if (form < 0x100) {
+      *gbk++ = static_cast<char>(form);
+    } else {
+      gbk[0] = static_cast<char>(form >> 8);
+      gbk[1] = static_cast<char>(form & 0xFF);
+      gbk += 2;
+    }
+    *units++ = unit;
+    units_read_back = units_read_back && round_trips[unit];
+    i += 3;
+  }
+  return i;
+}
+
+// The first ASCII byte after `start`, or the end.
+std::size_t next_ascii(std::string_view text, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
+  return i;
+}
+
+// UTF-8 to GBK into `target`, which has room for `room` bytes: the two steps of the converter,
+// through UTF-16, fused, for characters of the basic plane that the table holds. Any other
+// character, and bytes that make none up to the next ASCII byte (which always starts a character
+// of its own), go through both steps of the converter as before. Nothing when the result does
+// not fit.
+std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* target,
+                                                std::size_t room) {
+  const std::uint16_t* const table = gbk_of_unit().data();
+  const std::vector<bool>& round_trips = unit_round_trips();
+  char* end_of_written = target;
+  char* const target_end = target + room;
+  std::u16string units;
+  ReadBack& read_back = last_read_back();
+  read_back.holds = true;
+  read_back.units.resize(text.size());
+  char16_t* read_back_end = read_back.units.data();
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      const std::size_t count = ascii_at(text, i);
+      if (static_cast<std::size_t>(target_end - end_of_written) < count) return std::nullopt;
+      copy_ascii(text.data() + i, count, end_of_written);
+      copy_ascii(text.data() + i, count, read_back_end);
+      end_of_written += count;
+      read_back_end += count;
+      i += count;
+      continue;
+    }
+    // Most other characters are three bytes long, the Chinese ones among them.
+    if (const std::size_t run_end =
+            convert_three_byte_run(text, i, table, round_trips, end_of_written, target_end,
+                                   read_back_end, read_back.holds);
+        run_end != i) {
+      i = run_end;
+      continue;
+    }
+    const auto character = utf8_character(text, i);
+    if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
+        append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
+      *read_back_end++ = static_cast<char16_t>(character->second);
+      read_back.holds = read_back.holds && round_trips[character->second];
+      i += character->first;
+      continue;
+    }
+    read_back.holds = false;
+    const std::size_t end = character ? i + character->first : next_ascii(text, i);
+    const std::string_view stretch = text.substr(i, end - i);
+    units.resize(stretch.size());
+    const std::optional<std::size_t> unit_count =
+        convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
+    if (!unit_count) return std::nullopt;
+    const std::optional<std::size_t> converted =
+        convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
+                           static_cast<std::size_t>(target_end - end_of_written));
+    if (!converted) return std::nullopt;
+    end_of_written += *converted;
+    i = end;
+  }
+  read_back.units.resize(static_cast<std::size_t>(read_back_end - read_back.units.data()));
+  return static_cast<std::size_t>(end_of_written - target);
+}
+
 }  // namespace
 
 int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* multi_byte,
@@ -400,14 +837,17 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
   }
   std::size_t length = wide_count == -1 ? std::char_traits<char16_t>::length(wide) + 1
                                         : static_cast<std::size_t>(wide_count);
-  // Three bytes a unit must still be countable in an int.
-  if (length > static_cast<std::size_t>(INT_MAX / most_bytes_a_unit)) return 0;
+  // The most the conversion can write must still be countable in an int.
+  const std::size_t most_units =
+      (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
+  if (length > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) return 0;
   const std::u16string_view input(wide, length);
   const unsigned table = table_of(code_page);
 
   thread_local Workspace<char16_t, char> space;
   return convert_with_memo(
-      space, table, flags, input, multi_byte, multi_byte_size, length * most_bytes_a_unit,
+      space, table, flags, input, multi_byte, multi_byte_size,
+      length * most_units * most_bytes_a_unit,
       [table, flags](std::u16string_view units, char* target, std::size_t room) {
         if ((flags & WC_COMPOSITECHECK) != 0) {
           compose_marks(units, space.composed);
@@ -416,4 +856,76 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
         return convert_from_utf16(table, units, target, room);
       },
       nullptr);
+}
+
+std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide) {
+  if (text.empty() || !is_known(code_page) || text.size() > static_cast<std::size_t>(INT_MAX)) {
+    return 0;
+  }
+  const unsigned table = table_of(code_page);
+  if (ReadBack& read_back = last_read_back();
+      table == CP_GBK && read_back.holds && text == read_back.gbk) {
+    const std::size_t unit_count = read_back.units.size();
+    std::copy(read_back.units.begin(), read_back.units.end(), wide);
+    // A text is read back once.
+    forget(read_back);
+    return unit_count;
+  }
+  const std::optional<std::size_t> written =
+      table == CP_GBK && uses_tables(text.size(), unit_table_made)
+          ? gbk_to_units_by_table(text, wide)
+          : convert_to_utf16(table, text, wide, text.size() * most_units_a_byte);
+  return written.value_or(0);
+}
+
+std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
+  std::u16string units(text.size() * most_units_a_byte, u'\0');
+  units.resize(multibyte_to_wide(text, code_page, units.data()));
+  return units;
+}
+
+std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std::uint32_t flags) {
+  const std::size_t most_units =
+      (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
+  if (units.empty() || !is_known(code_page) ||
+      units.size() > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) {
+    return {};
+  }
+  std::u16string composed;
+  if ((flags & WC_COMPOSITECHECK) != 0) {
+    compose_marks(units, composed);
+    units = composed;
+  }
+  const unsigned table = table_of(code_page);
+  std::string bytes(units.size() * most_bytes_a_unit, '\0');
+  const std::optional<std::size_t> written =
+      table == CP_GBK && uses_tables(units.size(), gbk_table_made)
+          ? units_to_gbk_by_table(units, bytes.data())
+          : convert_from_utf16(table, units, bytes.data(), bytes.size());
+  bytes.resize(written.value_or(0));
+  return bytes;
+}
+
+std::string convert_code_page(std::string_view text, unsigned from_code_page,
+                              unsigned to_code_page) {
+  if (table_of(from_code_page) == CP_UTF8 && table_of(to_code_page) == CP_GBK &&
+      uses_tables(text.size(), gbk_table_made) &&
+      text.size() <= static_cast<std::size_t>(INT_MAX)) {
+    // Text of the basic plane makes no more bytes of GBK than of UTF-8; any text that does takes
+    // the steps one by one.
+    std::string gbk(text.size(), '\0');
+    const std::optional<std::size_t> written = utf8_to_gbk_by_table(text, gbk.data(), gbk.size());
+    ReadBack& read_back = last_read_back();
+    if (written) {
+      gbk.resize(*written);
+      if (read_back.holds) {
+        read_back.gbk = gbk;
+      } else {
+        forget(read_back);
+      }
+      return gbk;
+    }
+    forget(read_back);
+  }
+  return wide_to_multibyte(multibyte_to_wide(text, from_code_page), to_code_page);
 }

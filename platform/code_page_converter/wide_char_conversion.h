@@ -7,7 +7,10 @@
 // is replaced, never refused; a character the target lacks becomes its default character ("?" for
 // GBK). When the output does not fit, the call writes the whole characters that fit and answers 0.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 constexpr unsigned CP_ACP = 0;
 constexpr unsigned CP_GBK = 936;
@@ -24,3 +27,20 @@ int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* mul
 // Answers the number of bytes written, or needed when multi_byte_size is 0; 0 on failure.
 int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t* wide,
                         int wide_count, char* multi_byte, int multi_byte_size);
+
+// Whole texts, for callers that want all of a text converted: the same conversions as above (the
+// same tables, substitutes and default characters, every unit and byte converted, NUL included),
+// done in one pass, without a size query. Empty for an empty text, an unknown code page or a text
+// longer than the functions above can count. Texts to or from GBK of this length, and once such a
+// text has made the tables texts of any length, convert through tables of the converter's answers
+// for each character instead of a call of the converter for each text.
+constexpr std::size_t shortest_tabled_text = 4096;
+
+std::u16string multibyte_to_wide(std::string_view text, unsigned code_page);
+// The same into `wide`, which has room for a unit per byte of `text`; answers the units written.
+std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide);
+std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
+                              std::uint32_t flags = 0);
+// From one code page to another through UTF-16, as the two conversions above in turn.
+std::string convert_code_page(std::string_view text, unsigned from_code_page,
+                              unsigned to_code_page);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii_case.h"
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+  return std::ranges::equal(a, b, {}, fold_ascii<char>, fold_ascii<char>);
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -5,17 +5,10 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-char16_t fold_ascii(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
-}
-
-}  // namespace
+#include "text/ascii_case.h"
 
 bool same_name(std::u16string_view left, std::u16string_view right) {
-  return std::ranges::equal(left, right,
-                            [](char16_t a, char16_t b) { return fold_ascii(a) == fold_ascii(b); });
+  return std::ranges::equal(left, right, {}, fold_ascii<char16_t>, fold_ascii<char16_t>);
 }
 
 bool put_property(const ObjectRef& object, std::u16string_view name, const Variant& value) {

@@ -22,18 +22,9 @@ namespace {
 
 const char opener_name[] = "xdg-open";
 
+// A Text ends at its first NUL.
 std::string gbk_to_utf8(const Text& text) {
-  // A Text ends at its first NUL.
-  std::string_view gbk(text.c_str());
-  if (gbk.empty()) return "";
-  int gbk_size = static_cast<int>(gbk.size());
-  int wide_size = MultiByteToWideChar(CP_GBK, 0, gbk.data(), gbk_size, nullptr, 0);
-  std::u16string wide(static_cast<std::size_t>(wide_size), u'\0');
-  MultiByteToWideChar(CP_GBK, 0, gbk.data(), gbk_size, wide.data(), wide_size);
-  int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0);
-  std::string utf8(static_cast<std::size_t>(utf8_size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size);
-  return utf8;
+  return convert_code_page(text.c_str(), CP_GBK, CP_UTF8);
 }
 
 // xdg-open hands the text to its handler and ends at once on most desktops; on others it runs

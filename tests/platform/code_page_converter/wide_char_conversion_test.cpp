@@ -187,4 +187,125 @@ TEST(CodePageConverter, GbkSizeQueryAgreesWithTheConversion) {
   }
 }
 
+// The whole-text routines write what a size query and a conversion of the same text write.
+std::u16string wide_by_size_query(unsigned code_page, const std::string& bytes) {
+  const auto count = static_cast<int>(bytes.size());
+  const int size = MultiByteToWideChar(code_page, 0, bytes.data(), count, nullptr, 0);
+  std::u16string units(static_cast<std::size_t>(size), u'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), count, units.data(), size);
+  return units;
+}
+
+std::string multibyte_by_size_query(unsigned code_page, std::uint32_t flags,
+                                    const std::u16string& units) {
+  const auto count = static_cast<int>(units.size());
+  const int size = WideCharToMultiByte(code_page, flags, units.data(), count, nullptr, 0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, units.data(), count, bytes.data(), size);
+  return bytes;
+}
+
+// The text repeated to the length from which the converter uses its tables.
+template <typename Text>
+Text tabled(const Text& text) {
+  Text repeated = text;
+  while (repeated.size() < shortest_tabled_text) repeated += text;
+  return repeated;
+}
+
+TEST(CodePageConverter, WholeTextsConvertAsTheSizeQueryAndConversionDo) {
+  const std::string byte_texts[] = {
+      "plain ASCII",
+      "\xB6\xBE\xD5\xBD BD1080P",        // GBK, or invalid UTF-8
+      std::string("a\0b\x80\xFF", 5),    // NUL, the euro sign, a byte GBK lacks
+      "\x81 \x81",                       // lead bytes before a space and at the end
+      "\xE6\xAF\x92\xE6\x88\x98",        // UTF-8
+      "\xE6\xAF \xF0\x9F\x98\x80 \xC3",  // cut short, beyond the basic plane, cut at the end
+  };
+  for (const std::string& bytes :
+       {byte_texts[0], byte_texts[1], byte_texts[2], byte_texts[3], byte_texts[4], byte_texts[5],
+        tabled(byte_texts[1] + "x"), tabled(byte_texts[2]), tabled(byte_texts[3]),
+        tabled(byte_texts[4]), tabled(byte_texts[5])}) {
+    for (unsigned code_page : {CP_GBK, CP_UTF8, CP_ACP}) {
+      const std::u16string expected = wide_by_size_query(code_page, bytes);
+      EXPECT_EQ(multibyte_to_wide(bytes, code_page), expected) << code_page << " " << bytes;
+      for (unsigned target : {CP_GBK, CP_UTF8}) {
+        EXPECT_EQ(convert_code_page(bytes, code_page, target),
+                  multibyte_by_size_query(target, 0, expected))
+            << code_page << " to " << target << " " << bytes;
+      }
+    }
+  }
+  const std::u16string unit_texts[] = {
+      u"e\u0301 \u6BD2\u6218",                      // a mark that composes, GBK characters
+      std::u16string(u"\xD800x\xDC00\0\u20AC", 5),  // lone surrogates, NUL, the euro sign
+      u"\U0001F600\u00E9\u0300",                    // beyond the basic plane, a mark after é
+      u"\u0F73\u0F73 \u0F73",                       // marks that composing lengthens
+  };
+  for (const std::u16string& units :
+       {unit_texts[0], unit_texts[1], unit_texts[2], unit_texts[3], tabled(unit_texts[0]),
+        tabled(unit_texts[1]), tabled(unit_texts[2]), tabled(unit_texts[3])}) {
+    for (unsigned code_page : {CP_GBK, CP_UTF8}) {
+      for (std::uint32_t flags : {0U, WC_COMPOSITECHECK}) {
+        EXPECT_EQ(wide_to_multibyte(units, code_page, flags),
+                  multibyte_by_size_query(code_page, flags, units))
+            << code_page << " flags " << flags;
+      }
+    }
+  }
+  EXPECT_EQ(convert_code_page("\xB6\xBE\xD5\xBD", CP_GBK, CP_UTF8), "\xE6\xAF\x92\xE6\x88\x98");
+  EXPECT_EQ(wide_to_multibyte(u"e\u0301", CP_GBK, WC_COMPOSITECHECK), "\xA8\xA6");
+  // A mark that is never composed stands decomposed, longer than it came.
+  EXPECT_EQ(wide_to_multibyte(u"a\u0F73", CP_UTF8, WC_COMPOSITECHECK), "a\xE0\xBD\xB1\xE0\xBD\xB2");
+  EXPECT_TRUE(multibyte_to_wide("", CP_GBK).empty());
+  EXPECT_TRUE(multibyte_to_wide("abc", 1252).empty());
+  EXPECT_TRUE(wide_to_multibyte(u"abc", 1252).empty());
+}
+
+// Every GBK pair, every byte from 0x80 up alone and every unit of the basic plane, in texts long
+// enough for the converter's tables, convert as the size query and conversion convert them.
+TEST(CodePageConverter, TheTablesGiveWhatTheConverterGivesForEveryCharacter) {
+  std::string pairs;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0x30; trail <= 0xFF; ++trail) {
+      pairs += {static_cast<char>(lead), static_cast<char>(trail)};
+    }
+    pairs += {static_cast<char>(lead), ' ', 'a'};
+  }
+  ASSERT_GE(pairs.size(), shortest_tabled_text);
+  EXPECT_EQ(multibyte_to_wide(pairs, CP_GBK), wide_by_size_query(CP_GBK, pairs));
+
+  std::u16string units;
+  for (char32_t unit = 1; unit <= 0xFFFF; ++unit) units.push_back(static_cast<char16_t>(unit));
+  units += u"\U0001F600\xDBFF";
+  EXPECT_EQ(wide_to_multibyte(units, CP_GBK), multibyte_by_size_query(CP_GBK, 0, units));
+  const std::string utf8 = wide_to_multibyte(units, CP_UTF8);
+  EXPECT_EQ(convert_code_page(utf8, CP_UTF8, CP_GBK),
+            multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, utf8)));
+}
+
+// A long GBK text made from UTF-8 and then read back, as a fetched page is for the engine, reads
+// back as the converter reads it, whatever the text holds, and so does a text that differs from
+// the one last made.
+TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
+  const std::string page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
+  const std::string endings[] = {
+      "",
+      "\xC3\xA9",          // é, which GBK holds
+      "\xC4\x80",          // a letter GBK lacks: "?" reads back as "?"
+      "\xF0\x9F\x98\x80",  // beyond the basic plane
+      "\xE6\xAF",          // cut short
+  };
+  for (const std::string& ending : endings) {
+    const std::string gbk = convert_code_page(page + ending, CP_UTF8, CP_GBK);
+    ASSERT_EQ(gbk, multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, page + ending)));
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
+
+    std::string changed = convert_code_page(page + ending, CP_UTF8, CP_GBK);
+    changed[4] = '\xB6';
+    EXPECT_EQ(multibyte_to_wide(changed, CP_GBK), wide_by_size_query(CP_GBK, changed)) << ending;
+  }
+}
+
 }  // namespace
