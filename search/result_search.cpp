@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_window.h"
 #include "regex/regex_object.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
 #include "tests/support/sample_window.h"
 #include "tests/support/window_waits.h"
 #include "text/gbk_literal.h"
