@@ -1,29 +1,70 @@
 #include "platform/gui_toolkit/control_gate.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A worker that lists a page issues thousands of operations back to back, each a round trip
+// between two threads. Handing each one over as a queued Qt event costs an event-loop wake-up, a
+// pass through the loop and an event on the heap, and answering it through a condition variable
+// costs a lock on the way back. Instead, once the window's thread carries an operation out, it
+// stays a moment for the next one and sleeps on a futex meanwhile, where the worker wakes it
+// directly; the worker sleeps on a futex the window's thread wakes directly. Neither spins: on a
+// machine as busy as it has cores, a spinning thread keeps the other one from running.
+constexpr auto window_stays_for_next = 200us;
+// How long the window's thread carries out operations before its other events get their turn.
+constexpr auto window_turn = 4ms;
+
 struct PendingOperation {
-  std::function<void()> operation;
-  bool finished = false;
+  // The operation lives in the caller, who waits until it has run or the gate has closed.
+  const std::function<void()>* operation = nullptr;
+  std::uint64_t ticket = 0;
 };
 
 // Workers still running when the program ends may call in at any time, so the gate is never
 // destroyed.
 struct ControlGate {
   std::mutex mutex;
-  std::condition_variable finished;
+  // Guarded by the mutex.
   bool open = false;
   QObject* window_context = nullptr;
-  std::deque<std::shared_ptr<PendingOperation>> pending;
+  std::deque<PendingOperation> pending;
+  std::uint64_t last_ticket = 0;
+  // Whether the window's thread has been asked to carry out operations and has not yet stopped
+  // looking for more, and whether it sleeps waiting for the next one.
+  bool carrying_asked = false;
+  bool window_waits_for_next = false;
+  // The ticket of the operation the window's thread is running, 0 when none; and the last ticket
+  // a close let go while it ran, to be finished with it.
+  std::uint64_t running_ticket = 0;
+  std::uint64_t closed_ticket = 0;
+
+  // Operations run in ticket order, so every ticket up to this one has run or been let go.
+  std::atomic<std::uint64_t> finished_ticket = 0;
+  // The futex words: one changes whenever finished_ticket does, the other whenever an operation
+  // arrives.
+  std::atomic<std::uint32_t> finish_signal = 0;
+  std::atomic<std::uint32_t> sleeping_callers = 0;
+  std::atomic<std::uint32_t> arrival_signal = 0;
+
   std::atomic<std::thread::id> window_thread;
+  // Window's thread only: an operation that dispatches events must not start the next one early.
+  bool carrying = false;
 };
 
 ControlGate& gate() {
@@ -31,23 +72,109 @@ ControlGate& gate() {
   return the_gate;
 }
 
-void run_pending_operations() {
-  ControlGate& the_gate = gate();
-  for (;;) {
-    std::shared_ptr<PendingOperation> next;
-    {
-      std::lock_guard lock(the_gate.mutex);
-      if (the_gate.pending.empty()) return;
-      next = the_gate.pending.front();
-      the_gate.pending.pop_front();
-    }
-    next->operation();
-    {
-      std::lock_guard lock(the_gate.mutex);
-      next->finished = true;
-    }
-    the_gate.finished.notify_all();
+// Sleeps while the word still holds `seen`, at most `limit` when one is given. std::atomic's wait
+// would first yield the processor a dozen times, and on a busy machine every yield may hand it to
+// another process for a whole time slice.
+void sleep_while_unchanged(std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                           std::optional<Clock::duration> limit = std::nullopt) {
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+  timespec timeout{};
+  if (limit) {
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
+    timeout.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+    timeout.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
   }
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+          limit ? &timeout : nullptr, nullptr, 0);
+}
+
+void wake_all(std::atomic<std::uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX,
+          nullptr, nullptr, 0);
+}
+
+// Mutex held. Answers whether callers sleep waiting: they are to be woken once the mutex is let
+// go, because the first thing a woken worker does is issue its next operation, which takes it.
+bool let_finish(ControlGate& the_gate, std::uint64_t ticket) {
+  if (ticket <= the_gate.finished_ticket.load(std::memory_order_relaxed)) return false;
+  the_gate.finished_ticket.store(ticket, std::memory_order_release);
+  the_gate.finish_signal.fetch_add(1, std::memory_order_seq_cst);
+  return the_gate.sleeping_callers.load(std::memory_order_seq_cst) > 0;
+}
+
+// Mutex held. Answers whether the window's thread sleeps waiting for the next operation: the
+// caller wakes it once it has let go of the mutex, which the window's thread takes first thing.
+bool ask_window_thread_to_carry(ControlGate& the_gate);
+
+void carry_pending_operations() {
+  ControlGate& the_gate = gate();
+  if (the_gate.carrying) return;
+  the_gate.carrying = true;
+  const Clock::time_point turn_ends = Clock::now() + window_turn;
+  Clock::time_point stay_until = Clock::now();
+  std::unique_lock lock(the_gate.mutex);
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (!the_gate.pending.empty() && now >= turn_ends) {
+      the_gate.carrying_asked = false;
+      ask_window_thread_to_carry(the_gate);
+      break;
+    }
+    if (the_gate.pending.empty()) {
+      if (!the_gate.open || now >= stay_until || now >= turn_ends) {
+        the_gate.carrying_asked = false;
+        break;
+      }
+      the_gate.window_waits_for_next = true;
+      const std::uint32_t seen = the_gate.arrival_signal.load(std::memory_order_relaxed);
+      lock.unlock();
+      sleep_while_unchanged(the_gate.arrival_signal, seen, std::min(stay_until, turn_ends) - now);
+      lock.lock();
+      the_gate.window_waits_for_next = false;
+      continue;
+    }
+    const PendingOperation next = the_gate.pending.front();
+    the_gate.pending.pop_front();
+    the_gate.running_ticket = next.ticket;
+    lock.unlock();
+    (*next.operation)();
+    lock.lock();
+    the_gate.running_ticket = 0;
+    const bool wake_callers = let_finish(the_gate, std::max(next.ticket, the_gate.closed_ticket));
+    stay_until = Clock::now() + window_stays_for_next;
+    if (wake_callers) {
+      lock.unlock();
+      wake_all(the_gate.finish_signal);
+      lock.lock();
+    }
+  }
+  the_gate.carrying = false;
+}
+
+bool ask_window_thread_to_carry(ControlGate& the_gate) {
+  if (the_gate.carrying_asked) {
+    if (!the_gate.window_waits_for_next) return false;
+    the_gate.arrival_signal.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  the_gate.carrying_asked = true;
+  QMetaObject::invokeMethod(the_gate.window_context, &carry_pending_operations,
+                            Qt::QueuedConnection);
+  return false;
+}
+
+bool has_finished(const ControlGate& the_gate, std::uint64_t ticket) {
+  return the_gate.finished_ticket.load(std::memory_order_acquire) >= ticket;
+}
+
+void wait_until_finished(ControlGate& the_gate, std::uint64_t ticket) {
+  the_gate.sleeping_callers.fetch_add(1, std::memory_order_seq_cst);
+  for (;;) {
+    const std::uint32_t signal = the_gate.finish_signal.load(std::memory_order_seq_cst);
+    if (has_finished(the_gate, ticket)) break;
+    sleep_while_unchanged(the_gate.finish_signal, signal);
+  }
+  the_gate.sleeping_callers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -61,22 +188,28 @@ void open_control_gate(QObject* window_context) {
   std::lock_guard lock(the_gate.mutex);
   the_gate.window_thread = std::this_thread::get_id();
   the_gate.window_context = window_context;
+  the_gate.carrying_asked = false;
   the_gate.open = true;
 }
 
 void close_control_gate() {
   ControlGate& the_gate = gate();
-  {
-    std::lock_guard lock(the_gate.mutex);
-    the_gate.open = false;
-    the_gate.window_context = nullptr;
-    for (auto& pending : the_gate.pending) pending->finished = true;
-    the_gate.pending.clear();
+  std::unique_lock lock(the_gate.mutex);
+  the_gate.open = false;
+  the_gate.window_context = nullptr;
+  the_gate.carrying_asked = false;
+  the_gate.pending.clear();
+  // Tickets finish in order: while an operation runs (it closed the window itself), the callers
+  // after it are let go as soon as it has finished, and its own caller only then.
+  if (the_gate.running_ticket != 0) {
+    the_gate.closed_ticket = the_gate.last_ticket;
+  } else if (let_finish(the_gate, the_gate.last_ticket)) {
+    lock.unlock();
+    wake_all(the_gate.finish_signal);
   }
-  the_gate.finished.notify_all();
 }
 
-void run_on_window_thread(std::function<void()> operation) {
+void run_on_window_thread(const std::function<void()>& operation) {
   ControlGate& the_gate = gate();
   std::unique_lock lock(the_gate.mutex);
   if (!the_gate.open) return;
@@ -85,8 +218,10 @@ void run_on_window_thread(std::function<void()> operation) {
     operation();
     return;
   }
-  auto pending = std::make_shared<PendingOperation>(PendingOperation{std::move(operation)});
-  the_gate.pending.push_back(pending);
-  QMetaObject::invokeMethod(the_gate.window_context, &run_pending_operations, Qt::QueuedConnection);
-  the_gate.finished.wait(lock, [&] { return pending->finished; });
+  const std::uint64_t ticket = ++the_gate.last_ticket;
+  the_gate.pending.push_back({&operation, ticket});
+  const bool wake_window_thread = ask_window_thread_to_carry(the_gate);
+  lock.unlock();
+  if (wake_window_thread) wake_all(the_gate.arrival_signal);
+  wait_until_finished(the_gate, ticket);
 }

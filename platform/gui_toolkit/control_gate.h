@@ -14,4 +14,4 @@ bool on_window_thread();
 
 // Runs the operation on the window's thread and answers once it has run, or at once without
 // running it when the gate is closed. A caller waiting when the gate closes is let go.
-void run_on_window_thread(std::function<void()> operation);
+void run_on_window_thread(const std::function<void()>& operation);
