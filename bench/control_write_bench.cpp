@@ -1,6 +1,7 @@
-// One control write carried from a worker to the window's thread and back, alone: the worker
-// writes one list cell again and again while the window's thread dispatches events, as it does
-// while a search lists its hits. Reported per write.
+// Control writes carried from a worker to the window's thread and back, without a search around
+// them: the writes of a listed page, and one write's round trip alone (a list cell written again
+// and again, reported per write). The window's thread dispatches events meanwhile, as it does
+// while a search lists its hits.
 
 #include <benchmark/benchmark.h>
 
@@ -42,8 +43,33 @@ void carry_one_cell_write(benchmark::State& state) {
   close_search_window();
 }
 
+// The writes of a listed page alone, without its fetch: a row added and its two cells written,
+// 1,000 times, after the list is emptied.
+void carry_thousand_rows(benchmark::State& state) {
+  open_search_window();
+  const Text title = "毒战 2010 高清国语中字"_gbk;
+  const Text link = "http://127.0.0.1:47321/d/797622e5e08e97ee571d46bc36aeddec217a88a9/"_gbk;
+  for (auto _ : state) {
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+      delete_all_rows(hit_list());
+      for (int hit = 0; hit < 1000; ++hit) {
+        const int row = add_row(hit_list());
+        set_cell_text(hit_list(), row, 0, title);
+        set_cell_text(hit_list(), row, 1, link);
+      }
+      finished = true;
+    });
+    while (!finished) wait_dispatching_events(1);
+    worker.join();
+    if (cell_text(hit_list(), 999, 1) != link) state.SkipWithError("the rows were not listed");
+  }
+  close_search_window();
+}
+
 }  // namespace
 
+BENCHMARK(carry_thousand_rows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(carry_one_cell_write)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 BENCHMARK_MAIN();
