@@ -23,10 +23,14 @@ using namespace std::chrono_literals;
 // between two threads. Handing each one over as a queued Qt event costs an event-loop wake-up, a
 // pass through the loop and an event on the heap, and answering it through a condition variable
 // costs a lock on the way back. Instead, once the window's thread carries an operation out, it
-// stays a moment for the next one and sleeps on a futex meanwhile, where the worker wakes it
-// directly; the worker sleeps on a futex the window's thread wakes directly. Neither spins: on a
-// machine as busy as it has cores, a spinning thread keeps the other one from running.
+// stays a moment for the next one, and each side wakes the other directly through a futex.
+//
+// Waking a thread whose processor has gone idle is slow on virtual machines (tens of
+// microseconds), so each side first watches for a short while before it sleeps. On a machine as
+// busy as it has cores the watching keeps the other thread from running instead, so a side that
+// keeps watching in vain stops watching, and tries again only now and then.
 constexpr auto window_stays_for_next = 200us;
+constexpr auto watch_limit = 20us;
 // How long the window's thread carries out operations before its other events get their turn.
 constexpr auto window_turn = 4ms;
 
@@ -61,11 +65,69 @@ struct ControlGate {
   std::atomic<std::uint32_t> finish_signal = 0;
   std::atomic<std::uint32_t> sleeping_callers = 0;
   std::atomic<std::uint32_t> arrival_signal = 0;
+  // last_ticket, for the window's thread to watch without the mutex.
+  std::atomic<std::uint64_t> issued_ticket = 0;
 
   std::atomic<std::thread::id> window_thread;
   // Window's thread only: an operation that dispatches events must not start the next one early.
   bool carrying = false;
 };
+
+// Whether watching has paid lately, for one side. The workers share theirs; an update lost between
+// two of them only shifts the moment watching stops or resumes.
+struct WatchRecord {
+  std::atomic<int> credit = 8;
+  std::atomic<unsigned> waits_without_watching = 0;
+};
+
+constexpr int credit_limit = 16;
+constexpr int credit_lost_in_vain = 4;
+// While watching does not pay, one wait in this many watches all the same, to notice when it
+// pays again.
+constexpr unsigned retry_every = 64;
+
+const bool watching_can_pay = std::thread::hardware_concurrency() > 1;
+
+void pause_processor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Watches for `ready` up to watch_limit when watching has paid lately; answers whether it came.
+template <typename Ready>
+bool watch_for(WatchRecord& record, Ready ready) {
+  if (!watching_can_pay) return ready();
+  const int credit = record.credit.load(std::memory_order_relaxed);
+  if (credit <= 0 &&
+      record.waits_without_watching.fetch_add(1, std::memory_order_relaxed) % retry_every != 0) {
+    return ready();
+  }
+  const Clock::time_point until = Clock::now() + watch_limit;
+  for (;;) {
+    for (int look = 0; look < 32; ++look) {
+      if (ready()) {
+        record.credit.store(std::min(credit_limit, std::max(credit, 0) + 1),
+                            std::memory_order_relaxed);
+        return true;
+      }
+      pause_processor();
+    }
+    if (Clock::now() >= until) break;
+  }
+  record.credit.store(std::max(credit, 0) - credit_lost_in_vain, std::memory_order_relaxed);
+  return ready();
+}
+
+WatchRecord& window_watching() {
+  static WatchRecord& record = *new WatchRecord;
+  return record;
+}
+
+WatchRecord& worker_watching() {
+  static WatchRecord& record = *new WatchRecord;
+  return record;
+}
 
 ControlGate& gate() {
   static ControlGate& the_gate = *new ControlGate;
@@ -125,6 +187,13 @@ void carry_pending_operations() {
         the_gate.carrying_asked = false;
         break;
       }
+      lock.unlock();
+      const bool came = watch_for(window_watching(), [&] {
+        return the_gate.issued_ticket.load(std::memory_order_relaxed) >
+               the_gate.finished_ticket.load(std::memory_order_relaxed);
+      });
+      lock.lock();
+      if (came) continue;
       the_gate.window_waits_for_next = true;
       const std::uint32_t seen = the_gate.arrival_signal.load(std::memory_order_relaxed);
       lock.unlock();
@@ -168,6 +237,7 @@ bool has_finished(const ControlGate& the_gate, std::uint64_t ticket) {
 }
 
 void wait_until_finished(ControlGate& the_gate, std::uint64_t ticket) {
+  if (watch_for(worker_watching(), [&] { return has_finished(the_gate, ticket); })) return;
   the_gate.sleeping_callers.fetch_add(1, std::memory_order_seq_cst);
   for (;;) {
     const std::uint32_t signal = the_gate.finish_signal.load(std::memory_order_seq_cst);
@@ -219,6 +289,7 @@ void run_on_window_thread(const std::function<void()>& operation) {
     return;
   }
   const std::uint64_t ticket = ++the_gate.last_ticket;
+  the_gate.issued_ticket.store(ticket, std::memory_order_relaxed);
   the_gate.pending.push_back({&operation, ticket});
   const bool wake_window_thread = ask_window_thread_to_carry(the_gate);
   lock.unlock();
