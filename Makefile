@@ -62,10 +62,12 @@ fuzz: deps
 # clang-tidy with the checks of .clang-tidy over the project's own sources (not the tests, fuzz
 # targets or benchmarks), read from the ASan tree's compile database: build that tree first. Any
 # finding fails. clang does not know every warning option GCC is given, hence the extra argument.
-# About a minute and a half on two cores.
+# About a minute and a half on two cores. Then no two source files may include each other's
+# headers, directly or in a circle.
 tidy: deps
 	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
 		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
+	python3 scripts/check-include-circles
 
 # A picture of the tool's window on a virtual display, written to docs/screenshot.png.
 screenshot: deps

@@ -11,8 +11,8 @@
 
 #include "demo-site/site_server.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
 #include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "search/control_names.h"
 #include "search/result_search.h"
 #include "search/site_base.h"

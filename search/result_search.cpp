@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/gui_controls.h"
+#include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
 #include "search/result_page.h"
 #include "search/shared_state.h"

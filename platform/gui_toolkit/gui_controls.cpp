@@ -2,85 +2,21 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QColor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPalette>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 
-#include "platform/code_page_converter/wide_char_conversion.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
 
 namespace {
-
-struct PendingOperation {
-  std::function<void()> operation;
-  bool finished = false;
-};
-
-// Workers still running when the program ends may call in at any time, so the gate is never
-// destroyed.
-struct ControlGate {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool open = false;
-  QObject* window_context = nullptr;
-  std::deque<std::shared_ptr<PendingOperation>> pending;
-  std::atomic<std::thread::id> window_thread;
-};
-
-ControlGate& gate() {
-  static ControlGate& the_gate = *new ControlGate;
-  return the_gate;
-}
-
-void run_pending_operations() {
-  ControlGate& the_gate = gate();
-  for (;;) {
-    std::shared_ptr<PendingOperation> next;
-    {
-      std::lock_guard lock(the_gate.mutex);
-      if (the_gate.pending.empty()) return;
-      next = the_gate.pending.front();
-      the_gate.pending.pop_front();
-    }
-    next->operation();
-    {
-      std::lock_guard lock(the_gate.mutex);
-      next->finished = true;
-    }
-    the_gate.finished.notify_all();
-  }
-}
-
-// Runs the operation on the window's thread and answers once it has run, or at once without
-// running it when no window is open. A caller waiting when the window closes is let go.
-void run_on_window_thread(std::function<void()> operation) {
-  ControlGate& the_gate = gate();
-  std::unique_lock lock(the_gate.mutex);
-  if (!the_gate.open) return;
-  if (on_window_thread()) {
-    lock.unlock();
-    operation();
-    return;
-  }
-  auto pending = std::make_shared<PendingOperation>(PendingOperation{std::move(operation)});
-  the_gate.pending.push_back(pending);
-  QMetaObject::invokeMethod(the_gate.window_context, &run_pending_operations, Qt::QueuedConnection);
-  the_gate.finished.wait(lock, [&] { return pending->finished; });
-}
 
 QTableWidget* list_named(const Text& name) {
   return qobject_cast<QTableWidget*>(control_object(name));
@@ -103,50 +39,9 @@ void hold_painting_while_a_worker_writes(QTableWidget* table, bool from_worker) 
   QTimer::singleShot(20, table, [table] { table->setUpdatesEnabled(true); });
 }
 
+std::atomic<TextWriteObserver> text_write_observer = nullptr;
+
 }  // namespace
-
-bool on_window_thread() {
-  return std::this_thread::get_id() == gate().window_thread.load();
-}
-
-void open_control_gate(QObject* window_context) {
-  ControlGate& the_gate = gate();
-  std::lock_guard lock(the_gate.mutex);
-  the_gate.window_thread = std::this_thread::get_id();
-  the_gate.window_context = window_context;
-  the_gate.open = true;
-}
-
-void close_control_gate() {
-  ControlGate& the_gate = gate();
-  {
-    std::lock_guard lock(the_gate.mutex);
-    the_gate.open = false;
-    the_gate.window_context = nullptr;
-    for (auto& pending : the_gate.pending) pending->finished = true;
-    the_gate.pending.clear();
-  }
-  the_gate.finished.notify_all();
-}
-
-QString qt_text(const Text& gbk) {
-  const int length = static_cast<int>(gbk.find('\0') == Text::npos ? gbk.size() : gbk.find('\0'));
-  if (length == 0) return QString();
-  const int unit_count = MultiByteToWideChar(CP_GBK, 0, gbk.data(), length, nullptr, 0);
-  std::u16string units(static_cast<std::size_t>(unit_count), u'\0');
-  MultiByteToWideChar(CP_GBK, 0, gbk.data(), length, units.data(), unit_count);
-  return QString::fromUtf16(units.data(), unit_count);
-}
-
-Text gbk_text(const QString& text) {
-  if (text.isEmpty()) return Text();
-  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-  const int unit_count = static_cast<int>(text.size());
-  const int byte_count = WideCharToMultiByte(CP_GBK, 0, units, unit_count, nullptr, 0);
-  Text gbk(static_cast<std::size_t>(byte_count), '\0');
-  WideCharToMultiByte(CP_GBK, 0, units, unit_count, gbk.data(), byte_count);
-  return gbk;
-}
 
 Text control_text(const Text& control) {
   Text text;
@@ -162,12 +57,6 @@ Text control_text(const Text& control) {
   });
   return text;
 }
-
-namespace {
-
-std::atomic<TextWriteObserver> text_write_observer = nullptr;
-
-}  // namespace
 
 void observe_text_writes(TextWriteObserver observer) {
   text_write_observer = observer;
@@ -193,7 +82,7 @@ void set_control_text_colour(const Text& control, int colour) {
   run_on_window_thread([&] {
     auto* widget = qobject_cast<QWidget*>(control_object(control));
     if (widget == nullptr) return;
-    const QColor text_colour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    const QColor text_colour = qt_colour(colour);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, text_colour);
     palette.setColor(QPalette::Text, text_colour);

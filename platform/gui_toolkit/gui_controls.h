@@ -8,8 +8,6 @@
 // answer empty text, -1 or 0. A name that is not a control of the window, or a control of another
 // kind, has no effect either.
 
-#include <functional>
-
 #include "text/types.h"
 
 // The text of an edit box, label or push button.
@@ -33,13 +31,8 @@ int selected_row(const Text& list);
 // taken a copy: the program leaves without handing it over.
 void copy_to_clipboard(const Text& text);
 
-// On the window's thread: waits the given time while the window's events keep being dispatched,
-// so handlers may run inside the wait; it ends early when the window closes. On another thread it
-// only sleeps.
-void wait_dispatching_events(int milliseconds);
-
-// On the window's thread: runs `work` on a thread of its own and waits for it as
-// wait_dispatching_events does, answering true once it has returned. When the window closes
-// first, or is already closed, it answers false at once and the work, if started, runs on alone:
-// whatever it touches must be its own. On another thread it runs `work` in place and answers true.
-bool run_while_dispatching_events(std::function<void()> work);
+// Tests that follow a control's texts over time: the observer is called on the window's thread
+// after every text write that took effect, with the control's name and the new text. Null stops
+// the observing.
+using TextWriteObserver = void (*)(const Text& control, const Text& text);
+void observe_text_writes(TextWriteObserver observer);

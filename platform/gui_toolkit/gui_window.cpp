@@ -30,8 +30,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
+#include "platform/threads/program_end.h"
 
 namespace {
 
@@ -39,10 +41,6 @@ namespace {
 // without a window manager, the outer size is the client size.
 constexpr int frame_poll_interval_ms = 20;
 constexpr int frame_poll_attempts = 150;
-
-QColor qt_colour(int colour) {
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
 
 // Answers the labels' presses and notices the window closing.
 class WindowEvents : public QObject {
@@ -96,7 +94,7 @@ struct WindowState {
 };
 
 WindowState& window_state() {
-  static WindowState& state = *new WindowState;
+  static WindowState& state = never_destroyed<WindowState>();
   return state;
 }
 
@@ -135,17 +133,6 @@ void ensure_application() {
   new QApplication(argument_count, arguments);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setFont(default_gui_font());
-}
-
-QString mapped_family(const Text& family) {
-  QString name = qt_text(family);
-  if (name == u"宋体") return QStringLiteral("Noto Serif CJK SC");
-  if (name == u"黑体" || name == u"微软雅黑") return QStringLiteral("Noto Sans CJK SC");
-  return name;
-}
-
-Qt::Alignment qt_alignment(TextAlignment alignment) {
-  return (alignment == TextAlignment::centre ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 // Black on white, with the selection highlight hidden while the control lacks the focus.
@@ -264,42 +251,6 @@ void destroy_window() {
   if (state.open) state.window->close();
   delete state.window;
 }
-
-}  // namespace
-
-QFont default_gui_font() {
-  QFont font(QStringLiteral("Noto Sans CJK SC"));
-  font.setFamilies({QStringLiteral("Noto Sans CJK SC")});
-  font.setPixelSize(12);
-  font.setWeight(QFont::Normal);
-  return font;
-}
-
-QFont qt_font(const FontChoice& choice) {
-  if (choice.family.empty()) return default_gui_font();
-  const QString family = mapped_family(choice.family);
-  QFont font(family);
-  font.setFamilies({family});
-  font.setPixelSize(choice.character_height);
-  font.setWeight(static_cast<QFont::Weight>(std::clamp(choice.weight, 1, 1000)));
-  font.setUnderline(choice.underline);
-  return font;
-}
-
-ControlLayout placed_control(ControlKind kind, const Text& name, int left, int top, int width,
-                             int height, const Text& text) {
-  ControlLayout control;
-  control.kind = kind;
-  control.name = name;
-  control.left = left;
-  control.top = top;
-  control.width = width;
-  control.height = height;
-  control.text = text;
-  return control;
-}
-
-namespace {
 
 // The program's icon in every size its resources hold (under :/icons); a program without them
 // shows the style's.

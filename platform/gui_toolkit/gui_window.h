@@ -2,61 +2,9 @@
 // The GUI toolkit: a main window laid out from plain values, and its message loop. The window's
 // thread is the thread that first creates a window.
 
-#include <vector>
+#include <functional>
 
-#include "text/types.h"
-
-using EventHandler = void (*)();
-
-enum class ControlKind { label, edit_box, push_button, list_view, timer };
-
-enum class TextAlignment { left, centre };
-
-// A family name as the platform knows it (GBK) and a character height in pixels: the glyph height
-// without the font's internal leading. An empty family means the platform's default GUI font.
-struct FontChoice {
-  Text family;
-  int character_height = 0;
-  int weight = 400;
-  bool underline = false;
-};
-
-struct ListColumn {
-  Text header;
-  int width = 0;
-};
-
-// One control. Places are relative to the window's client area. The handler answers the control's
-// one event: a label's left button press, a push button's click, a list view's left double-click,
-// a timer's tick.
-struct ControlLayout {
-  ControlKind kind = ControlKind::label;
-  Text name;
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  Text text;
-  FontChoice font;
-  int text_colour = 0;  // red + 256 * green + 65536 * blue
-  TextAlignment alignment = TextAlignment::left;
-  std::vector<ListColumn> columns;
-  int period_milliseconds = 0;
-  EventHandler on_event = nullptr;
-};
-
-// A control at its place with its text; the other properties keep their defaults.
-ControlLayout placed_control(ControlKind kind, const Text& name, int left, int top, int width,
-                             int height, const Text& text = Text());
-
-// The outer size includes the frame and the title bar; the window opens centred on the screen.
-struct WindowLayout {
-  Text caption;
-  int outer_width = 0;
-  int outer_height = 0;
-  std::vector<ControlLayout> controls;
-  EventHandler on_created = nullptr;
-};
+#include "platform/gui_toolkit/window_layout.h"
 
 // Creates and shows the window, starts its timers, then fires on_created once. A window that is
 // still open from an earlier call is closed first.
@@ -64,3 +12,14 @@ void create_window(const WindowLayout& window);
 
 // Runs the message loop until the window has been closed (close button, system menu or Esc).
 void run_message_loop();
+
+// On the window's thread: waits the given time while the window's events keep being dispatched,
+// so handlers may run inside the wait; it ends early when the window closes. On another thread it
+// only sleeps.
+void wait_dispatching_events(int milliseconds);
+
+// On the window's thread: runs `work` on a thread of its own and waits for it as
+// wait_dispatching_events does, answering true once it has returned. When the window closes
+// first, or is already closed, it answers false at once and the work, if started, runs on alone:
+// whatever it touches must be its own. On another thread it runs `work` in place and answers true.
+bool run_while_dispatching_events(std::function<void()> work);

@@ -13,7 +13,7 @@
 #include "app/publisher.h"
 #include "demo-site/site_content.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"
 #include "tests/support/demo_site_window.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/start_up.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

@@ -19,7 +19,7 @@
 #include "app/publisher.h"
 #include "demo-site/site_content.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/http_service/http_client.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"

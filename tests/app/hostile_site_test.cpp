@@ -14,7 +14,7 @@
 
 #include "app/main_window.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/http_service/http_client.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

@@ -22,7 +22,8 @@
 
 #include "app/publisher.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
 #include "search/control_names.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/tool_test_support.h"

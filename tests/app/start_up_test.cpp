@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
 #include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/http_service/http_client.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/main_window.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 
 namespace {
 

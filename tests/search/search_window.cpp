@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "platform/gui_toolkit/gui_qt.h"
 #include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "search/control_names.h"
 #include "text/gbk_literal.h"
 

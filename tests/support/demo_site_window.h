@@ -8,7 +8,7 @@
 #include <string>
 
 #include "demo-site/site_server.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "search/shared_state.h"
 #include "tests/support/tool_test_support.h"
 

@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
 #include "search/site_base.h"

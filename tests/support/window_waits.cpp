@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/gui_toolkit/control_gate.h"
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
 #include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "tests/support/list_places.h"
 #include "tests/support/sample_window.h"
 #include "tests/support/window_system_mouse.h"

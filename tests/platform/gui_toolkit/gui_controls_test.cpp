@@ -17,7 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
 #include "tests/support/sample_window.h"
 #include "tests/support/window_waits.h"
 #include "text/gbk_literal.h"
@@ -152,6 +155,34 @@ TEST_F(GuiControls, WorkersSeeEachOperationTakeEffectInTheOrderIssued) {
     next_of_worker[worker] = i + 1;
     EXPECT_EQ(cell_text(sample_list, row, 1), "链接"_gbk + title);
   }
+}
+
+TEST_F(GuiControls, TheWindowKeepsAnsweringWhileWorkersWriteWithoutPause) {
+  // The workers write until the window's thread has answered a timer, so the window's other
+  // events must get their turn between the writes, and soon.
+  constexpr int worker_count = 3;
+  std::atomic<bool> timer_answered = false;
+  const auto timer_due = std::chrono::steady_clock::now() + 50ms;
+  std::chrono::steady_clock::time_point answered_at;
+  QTimer::singleShot(50, main_window_widget(), [&] {
+    answered_at = std::chrono::steady_clock::now();
+    timer_answered = true;
+  });
+  std::atomic<int> writes = 0;
+  std::vector<WindowWorker> workers;
+  for (int worker = 0; worker < worker_count; ++worker) {
+    workers.emplace_back("writer without pause " + std::to_string(worker), [&] {
+      while (!timer_answered) {
+        set_control_text(sample_label, "行"_gbk);
+        writes++;
+      }
+    });
+  }
+  for (WindowWorker& worker : workers) {
+    ASSERT_TRUE(worker.finished_within(30s)) << "the timer never got its turn";
+  }
+  EXPECT_GT(writes, 0);
+  EXPECT_LT(answered_at - timer_due, 1s);
 }
 
 TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {

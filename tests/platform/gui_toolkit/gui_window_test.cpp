@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_qt.h"
+#include "platform/gui_toolkit/main_window_widgets.h"
 #include "tests/support/sample_window.h"
 #include "tests/support/window_waits.h"
 #include "text/gbk_literal.h"
