@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "platform/gui_toolkit/gui_window.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
+#include "platform/gui_toolkit/qt_conversions.h"
 #include "platform/threads/program_end.h"
 #include "search/control_names.h"
 #include "search/shared_state.h"

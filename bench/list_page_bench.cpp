@@ -1,6 +1,7 @@
 // Listing a result page of 1,000 hits from a worker thread: the whole first-page search (fetch
 // from the demo site on loopback, decoding, matching, one row per hit carried to the window);
-// and a single control call from a worker, the round trip each of those rows pays three times.
+// the same rows written without the search around them; and a single control call from a worker,
+// the round trip each of those rows pays three times.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "search/result_search.h"
 #include "search/site_base.h"
 #include "tests/search/search_window.h"
+#include "text/gbk_literal.h"
 
 namespace {
 
@@ -65,6 +67,30 @@ void control_write_round_trip(benchmark::State& state) {
   close_search_window();
 }
 
+// The writes of a listed page alone, without its fetch: a row added and its two cells written,
+// 1,000 times, after the list is emptied.
+void list_thousand_rows_without_fetch(benchmark::State& state) {
+  open_search_window();
+  const Text title = "毒战 2010 高清国语中字"_gbk;
+  const Text link = "http://127.0.0.1:47321/d/797622e5e08e97ee571d46bc36aeddec217a88a9/"_gbk;
+  for (auto _ : state) {
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+      delete_all_rows(hit_list());
+      for (int hit = 0; hit < 1000; ++hit) {
+        const int row = add_row(hit_list());
+        set_cell_text(hit_list(), row, 0, title);
+        set_cell_text(hit_list(), row, 1, link);
+      }
+      finished = true;
+    });
+    while (!finished) wait_dispatching_events(1);
+    worker.join();
+    if (cell_text(hit_list(), 999, 1) != link) state.SkipWithError("the rows were not listed");
+  }
+  close_search_window();
+}
+
 // One label read: the hand-off between the threads with next to no work on the window's side.
 void control_read_round_trip(benchmark::State& state) {
   open_search_window();
@@ -79,6 +105,10 @@ void control_read_round_trip(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(list_thousand_hit_page)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(list_thousand_rows_without_fetch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(control_write_round_trip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 BENCHMARK(control_read_round_trip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 

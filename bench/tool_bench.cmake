@@ -9,9 +9,4 @@ if(FENLOWE_WITH_GUI)
   add_executable(list_page_bench list_page_bench.cpp ../tests/search/search_window.cpp)
   fenlowe_target_options(list_page_bench)
   target_link_libraries(list_page_bench PRIVATE search demo_site Qt6::Widgets benchmark::benchmark)
-
-  # One control write carried from a worker to the window's thread and back.
-  add_executable(control_write_bench control_write_bench.cpp ../tests/search/search_window.cpp)
-  fenlowe_target_options(control_write_bench)
-  target_link_libraries(control_write_bench PRIVATE platform_gui text benchmark::benchmark)
 endif()
