@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/code_pages.h"
 
 namespace {
@@ -60,5 +61,6 @@ Text url_decode(const Text& text, bool from_utf8) {
     if (byte != 0) decoded.push_back(static_cast<char>(byte));
     i = percent + 3;
   }
-  return from_utf8 ? utf8_to_gbk(decoded) : decoded;
+  // No NUL reaches `decoded`, so the conversion need not look for one.
+  return from_utf8 ? convert_code_page(decoded, CP_UTF8, CP_GBK) : decoded;
 }

@@ -581,8 +581,9 @@ std::size_t end_of_gbk_character(std::string_view text, std::size_t start) {
 
 constexpr std::uint64_t unit_high_bits = 0xFF80FF80FF80FF80;
 
-// How many bytes or units of ASCII to take at once from `start`, where ASCII starts: a word of
-// them where the word is all ASCII, as in markup, which is most of a page; otherwise one.
+// How many bytes or units of ASCII to take at once from `start`, where ASCII starts: those that
+// begin the word there, the whole word as in markup, which is most of a page, or the ASCII just
+// before a page's Chinese text; one where no word is left.
 template <typename Unit>
 std::size_t ascii_at(std::basic_string_view<Unit> text, std::size_t start) {
   constexpr std::uint64_t not_ascii = sizeof(Unit) == 1 ? high_bits : unit_high_bits;
@@ -590,15 +591,18 @@ std::size_t ascii_at(std::basic_string_view<Unit> text, std::size_t start) {
   std::uint64_t word;
   if (text.size() - start < word_length) return 1;
   std::memcpy(&word, text.data() + start, sizeof word);
-  return (word & not_ascii) == 0 ? word_length : 1;
+  const std::uint64_t other = word & not_ascii;
+  return other == 0 ? word_length
+                    : static_cast<std::size_t>(std::countr_zero(other)) / (8 * sizeof(Unit));
 }
 
-// Copies what ascii_at counted; a loop of known length, which the compiler unrolls.
+// Copies what ascii_at counted; a whole word in a loop of known length, which the compiler
+// unrolls.
 template <typename Unit, typename Output>
 void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
   constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
   if (count != word_length) {
-    *target = static_cast<Output>(*ascii);
+    for (std::size_t k = 0; k < count; ++k) target[k] = static_cast<Output>(ascii[k]);
     return;
   }
   for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
@@ -756,7 +760,8 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
   char* const target_end = target + room;
   std::u16string units;
   ReadBack& read_back = last_read_back();
-  read_back.holds = true;
+  // Kept apart from the thread's memo until the end, so that the loops need not store it.
+  bool units_read_back = true;
   read_back.units.resize(text.size());
   char16_t* read_back_end = read_back.units.data();
   for (std::size_t i = 0; i < text.size();) {
@@ -773,7 +778,7 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
     // Most other characters are three bytes long, the Chinese ones among them.
     if (const std::size_t run_end =
             convert_three_byte_run(text, i, table, round_trips, end_of_written, target_end,
-                                   read_back_end, read_back.holds);
+                                   read_back_end, units_read_back);
         run_end != i) {
       i = run_end;
       continue;
@@ -782,11 +787,11 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
     if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
         append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
       *read_back_end++ = static_cast<char16_t>(character->second);
-      read_back.holds = read_back.holds && round_trips[character->second];
+      units_read_back = units_read_back && round_trips[character->second];
       i += character->first;
       continue;
     }
-    read_back.holds = false;
+    units_read_back = false;
     const std::size_t end = character ? i + character->first : next_ascii(text, i);
     const std::string_view stretch = text.substr(i, end - i);
     units.resize(stretch.size());
@@ -801,6 +806,7 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
     i = end;
   }
   read_back.units.resize(static_cast<std::size_t>(read_back_end - read_back.units.data()));
+  read_back.holds = units_read_back;
   return static_cast<std::size_t>(end_of_written - target);
 }
 

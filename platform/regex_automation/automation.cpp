@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <new>
 
 #include "text/ascii_case.h"
@@ -59,10 +58,13 @@ std::optional<std::u16string> variant_to_string(const Variant& value) {
   if (const auto* string = std::get_if<std::u16string>(&value)) return *string;
   if (const auto* bytes = std::get_if<Bytes>(&value)) {
     const std::size_t whole_units = bytes->size() / 2;
-    std::u16string units(whole_units, u'\0');
+    std::u16string units;
     if constexpr (std::endian::native == std::endian::little) {
-      if (whole_units != 0) std::memcpy(units.data(), bytes->data(), 2 * whole_units);
+      // Copied as they stand, without first zero-filling a subject's worth of units.
+      if (whole_units != 0)
+        units.assign(reinterpret_cast<const char16_t*>(bytes->data()), whole_units);
     } else {
+      units.resize(whole_units);
       for (std::size_t i = 0; i < whole_units; ++i) {
         units[i] = static_cast<char16_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
       }
