@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/threads/program_end.h"
+
 namespace {
 
 struct ConverterCloser {
@@ -452,16 +454,16 @@ std::vector<char16_t> make_unit_of_character() {
   return unit_of_character;
 }
 
-// The tables are never destroyed: workers may still convert while the program ends. Once a long
-// text has made a table, texts of any length use it.
+// Workers may still convert while the program ends. Once a long text has made a table, texts of
+// any length use it.
 std::atomic<bool> unit_table_made{false};
 std::atomic<bool> gbk_table_made{false};
 
 const std::vector<char16_t>& unit_of_character() {
   static const std::vector<char16_t>& table = [] {
-    const auto* made = new std::vector<char16_t>(make_unit_of_character());
+    const auto& made = never_destroyed<const std::vector<char16_t>>(make_unit_of_character());
     unit_table_made.store(true, std::memory_order_release);
-    return std::cref(*made);
+    return std::cref(made);
   }();
   return table;
 }
@@ -532,16 +534,16 @@ const std::vector<bool>& unit_round_trips();
 
 const std::vector<std::uint16_t>& gbk_of_unit() {
   static const std::vector<std::uint16_t>& table = [] {
-    const auto* made = new std::vector<std::uint16_t>(make_gbk_of_unit());
+    const auto& made = never_destroyed<const std::vector<std::uint16_t>>(make_gbk_of_unit());
     gbk_table_made.store(true, std::memory_order_release);
-    return std::cref(*made);
+    return std::cref(made);
   }();
   return table;
 }
 
 const std::vector<bool>& unit_round_trips() {
   static const std::vector<bool>& round_trips =
-      *new std::vector<bool>(make_round_trips(gbk_of_unit()));
+      never_destroyed<const std::vector<bool>>(make_round_trips(gbk_of_unit()));
   return round_trips;
 }
 

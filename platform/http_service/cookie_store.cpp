@@ -3,6 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "platform/threads/program_end.h"
+
 namespace {
 
 struct CookieStore {
@@ -19,7 +21,7 @@ void unlock(CURL*, curl_lock_data data, void* store) {
 }
 
 CookieStore* new_cookie_store() {
-  auto* store = new CookieStore();
+  CookieStore* store = &never_destroyed<CookieStore>();
   store->share = curl_share_init();
   curl_share_setopt(store->share, CURLSHOPT_USERDATA, store);
   curl_share_setopt(store->share, CURLSHOPT_LOCKFUNC, lock);
