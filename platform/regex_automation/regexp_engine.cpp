@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/regex_automation/pattern_syntax.h"
+#include "platform/regex_automation/required_text.h"
+
 namespace {
 
 struct CodeRelease {
@@ -42,23 +45,6 @@ bool may_fold_all_letters(std::u16string_view pattern) {
     if (pattern[i] == u'[' && pattern[i + 1] == u':') return false;
   }
   return true;
-}
-
-// The length of the counted quantifier "{n}", "{n,}" or "{n,m}" at the start of `text`; 0 when
-// it is none (the brace is then a literal).
-std::size_t counted_quantifier_length(std::u16string_view text) {
-  std::size_t i = 1;
-  auto digits = [&] {
-    std::size_t first = i;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
-    return i > first;
-  };
-  if (!digits()) return 0;
-  if (i < text.size() && text[i] == u',') {
-    ++i;
-    digits();
-  }
-  return i < text.size() && text[i] == u'}' ? i + 1 : 0;
 }
 
 // The pattern as PCRE2 is to read it, or nothing for a pattern the platform engine refuses.
@@ -219,15 +205,22 @@ class LineEnds {
   PCRE2_SIZE end_ = PCRE2_UNSET;
 };
 
+struct SearchEnd {
+  std::size_t group_count = 0;
+  // False when an attempt was given up with the rest of its line, or the engine failed.
+  bool complete = true;
+};
+
 // Calls `on_match(ovector, group_count)` for each match, in order. Answers the number of groups
-// of the pattern, nothing when it does not compile.
+// of the pattern and whether the search went through, nothing when it does not compile.
 template <typename OnMatch>
-std::optional<std::size_t> for_each_match(std::u16string_view pattern, const RegexpOptions& options,
-                                          std::u16string_view subject, OnMatch on_match) {
+std::optional<SearchEnd> for_each_match(std::u16string_view pattern, const RegexpOptions& options,
+                                        std::u16string_view subject, OnMatch on_match) {
   const Code code = compile(pattern, options, false);
   if (!code) return std::nullopt;
   std::uint32_t group_count = 0;
   pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &group_count);
+  SearchEnd end{group_count};
 
   std::unique_ptr<pcre2_match_data, MatchDataRelease> match_data(
       pcre2_match_data_create_from_pattern(code.get(), nullptr));
@@ -260,8 +253,22 @@ std::optional<std::size_t> for_each_match(std::u16string_view pattern, const Reg
   // Once an attempt has broken the bound, each call tries the attempts of one line only, so that
   // a call that breaks it again names its line without a search for the attempt.
   bool line_by_line = false;
+  // Attempts are asked for only from the start of a line that holds the pattern's required text
+  // up to where the text stands: any match lies on such a line and holds the text.
+  const std::optional<RequiredText> required =
+      options.skip_by_required_text ? required_text(*engine_pattern(pattern), options.ignore_case)
+                                    : std::nullopt;
   while (start <= length) {
-    const PCRE2_SIZE last_start = line_by_line ? line_ends.of(start) : length;
+    PCRE2_SIZE last_start = length;
+    if (required) {
+      const std::size_t text_start = find_required_text(*required, subject, start);
+      if (text_start == std::u16string_view::npos) break;
+      const std::size_t line_feed = subject.substr(start, text_start - start).rfind(u'\n');
+      if (line_feed != std::u16string_view::npos) start += line_feed + 1;
+      last_start = text_start;
+    } else if (line_by_line) {
+      last_start = line_ends.of(start);
+    }
     int result = match(code.get(), context.get(), start, last_start, options.match_limit);
     if (broke_work_bound(result)) {
       const bool budget_left = budget.next_limit(options.match_limit) != 0;
@@ -296,6 +303,7 @@ std::optional<std::size_t> for_each_match(std::u16string_view pattern, const Reg
       }
       if (broke_work_bound(result)) {
         const PCRE2_SIZE line_feed = line_ends.of(attempt_start);
+        end.complete = false;
         if (line_feed == length) break;
         start = line_feed + 1;
         continue;
@@ -306,13 +314,16 @@ std::optional<std::size_t> for_each_match(std::u16string_view pattern, const Reg
       continue;
     }
     // No further match, or a failure of the engine: the search ends with what it has found.
-    if (result < 0) break;
+    if (result < 0) {
+      if (result != PCRE2_ERROR_NOMATCH) end.complete = false;
+      break;
+    }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data.get());
     on_match(ovector, group_count);
     if (!options.global) break;
     start = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
   }
-  return group_count;
+  return end;
 }
 
 std::int32_t offset_or_none(PCRE2_SIZE offset) {
@@ -380,14 +391,15 @@ std::optional<RegexpMatches> regexp_execute(std::u16string_view pattern,
                                             std::shared_ptr<const std::u16string> subject) {
   if (!subject || subject->size() >= static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
   RegexpMatches matches;
-  const auto group_count = for_each_match(pattern, options, *subject,
-                                          [&](const PCRE2_SIZE* ovector, std::size_t groups) {
-                                            for (std::size_t i = 0; i < 2 * (groups + 1); ++i) {
-                                              matches.offsets.push_back(offset_or_none(ovector[i]));
-                                            }
-                                          });
-  if (!group_count) return std::nullopt;
-  matches.group_count = *group_count;
+  const auto end = for_each_match(pattern, options, *subject,
+                                  [&](const PCRE2_SIZE* ovector, std::size_t groups) {
+                                    for (std::size_t i = 0; i < 2 * (groups + 1); ++i) {
+                                      matches.offsets.push_back(offset_or_none(ovector[i]));
+                                    }
+                                  });
+  if (!end) return std::nullopt;
+  matches.group_count = end->group_count;
+  matches.complete = end->complete;
   matches.subject = std::move(subject);
   return matches;
 }

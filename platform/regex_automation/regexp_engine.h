@@ -36,6 +36,8 @@ struct RegexpOptions {
   bool multiline = false;
   bool global = false;
   bool use_jit = true;
+  // Skip the lines that cannot hold a match, where the pattern tells which (see required_text.h).
+  bool skip_by_required_text = true;
   std::uint32_t match_limit = 10'000;
 };
 
@@ -46,6 +48,9 @@ struct RegexpMatches {
   std::shared_ptr<const std::u16string> subject;
   std::size_t group_count = 0;
   std::vector<std::int32_t> offsets;
+  // False when the search gave up an attempt beyond the work bound, and with it the rest of its
+  // line, or the engine failed: matches may be missing there.
+  bool complete = true;
 
   std::size_t count() const { return offsets.size() / (2 * (group_count + 1)); }
   std::int32_t start(std::size_t match, std::size_t group = 0) const {

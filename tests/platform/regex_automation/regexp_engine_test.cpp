@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -18,15 +19,17 @@ struct Found {
   }
 };
 
-// Every engine test runs with the JIT and with the interpreter: the two must agree.
-class Engine : public ::testing::TestWithParam<bool> {
+// Every engine test runs with the JIT and with the interpreter, each with and without skipping
+// the lines that lack the pattern's required text: all four must agree.
+class Engine : public ::testing::TestWithParam<std::tuple<bool, bool>> {
  protected:
   RegexpOptions options(bool global = true, bool ignore_case = false, bool multiline = false) {
     RegexpOptions chosen;
     chosen.global = global;
     chosen.ignore_case = ignore_case;
     chosen.multiline = multiline;
-    chosen.use_jit = GetParam();
+    chosen.use_jit = std::get<0>(GetParam());
+    chosen.skip_by_required_text = std::get<1>(GetParam());
     return chosen;
   }
 
@@ -47,8 +50,12 @@ class Engine : public ::testing::TestWithParam<bool> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(JitAndInterpreter, Engine, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "jit" : "interpreter"; });
+INSTANTIATE_TEST_SUITE_P(JitAndInterpreter, Engine,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "jit" : "interpreter") +
+                                  (std::get<1>(info.param) ? "_skipping" : "_every_line");
+                         });
 
 struct DialectCase {
   const char* what;
@@ -132,6 +139,59 @@ TEST_P(Engine, FollowsThePlatformDialect) {
        true,
        true,
        {{u"<a href=\"1\">一</a></li><li>", 4}, {u"<A HREF=\"3\">三</A></LI><LI>", 62}}},
+  };
+  for (const DialectCase& test : cases) {
+    EXPECT_EQ(found(test.pattern, test.subject, options(true, test.ignore_case, test.multiline)),
+              test.expected)
+        << test.what;
+  }
+}
+
+// Patterns whose matches may run over a line feed, or that hold no text every match holds, next
+// to patterns whose required text lies beyond lines that hold no match.
+TEST_P(Engine, FindsEveryMatchWhateverLinesItSkips) {
+  const std::vector<DialectCase> cases = {
+      {"alternation outside groups",
+       u"ab|cd",
+       u"x\ncd\nab",
+       false,
+       false,
+       {{u"cd", 2}, {u"ab", 5}}},
+      {"negated class over a line feed", u"a[^x]*bc", u"a\nbc", false, false, {{u"a\nbc", 0}}},
+      {"space class over a line feed", u"a\\sbc", u"a\nbc", false, false, {{u"a\nbc", 0}}},
+      {"class range over a line feed", u"a[\x01-\x7f]bc", u"a\nbc", false, false, {{u"a\nbc", 0}}},
+      {"escaped line feed", u"a\\nbc", u"a\nbc", false, false, {{u"a\nbc", 0}}},
+      {"back reference to a line feed", u"(\\s)\\1bc", u"\n\nbc", false, false, {{u"\n\nbc", 0}}},
+      {"optional text", u"x?bc", u"bc\nxbc", false, false, {{u"bc", 0}, {u"xbc", 3}}},
+      {"text in a group", u"(ab)+cd", u"ababcd\ncd", false, false, {{u"ababcd", 0}}},
+      {"kelvin sign for k", u"kab", u"\u212Aab\nKAB", true, false, {{u"\u212Aab", 0}, {u"KAB", 4}}},
+      {"long s for s", u"sab", u"\u017Fab", true, false, {{u"\u017Fab", 0}}},
+      {"letters beyond ASCII fold", u"\u00E9ab", u"\u00C9ab", true, false, {{u"\u00C9ab", 0}}},
+      {"upper case in the subject",
+       u"<a>x</A>",
+       u"<A>x</a>\n<a>x</a>",
+       true,
+       true,
+       {{u"<A>x</a>", 0}, {u"<a>x</a>", 9}}},
+      {"match starts lines before the text's line",
+       u"a.*bc",
+       u"a\nabc",
+       false,
+       false,
+       {{u"abc", 2}}},
+      {"text at the very end", u"q+xyz", u"....\nqqxyz", false, false, {{u"qqxyz", 5}}},
+      {"units sharing the text's low byte",
+       u"<ab",
+       u"\u013Cab<ab\u023Cab",
+       false,
+       false,
+       {{u"<ab", 3}}},
+      {"text standing thrice on a line",
+       u"\\d(x)ab",
+       u"x ab 1xab ab 2xab",
+       false,
+       false,
+       {{u"1xab", 5}, {u"2xab", 13}}},
   };
   for (const DialectCase& test : cases) {
     EXPECT_EQ(found(test.pattern, test.subject, options(true, test.ignore_case, test.multiline)),
@@ -272,10 +332,10 @@ TEST_P(Engine, APageOnOneLineWithALongMenuIsListedAsWithoutAnyBound) {
   }
 }
 
-// A line with an anchor that is never closed: the attempt at it fails after about twice as many
-// steps as the line has code units.
+// A line with an anchor whose link is never closed, before the text that ends a hit: the
+// attempt at it fails after about as many steps as the line has code units.
 std::u16string unclosed_anchor_line(std::size_t units) {
-  return u"<a href=\"x\">" + std::u16string(units, u'y') + u"\n";
+  return u"<a href=\"" + std::u16string(units, u'y') + u"</a></li><li>\n";
 }
 
 // A hit whose attempt takes more than a thousand steps.
@@ -293,11 +353,12 @@ TEST_P(Engine, OnceTheBudgetIsSpentAnAttemptBeyondTheBoundGivesUpItsLineAndTheSe
     const char* what;
     std::u16string page;
     std::u16string links;
+    bool complete;
   };
   const std::vector<BudgetCase> cases = {
-      {"the budget pays for a long hit", hit(u'1') + long_hit(u'L') + hit(u'2'), u"1L2"},
+      {"the budget pays for a long hit", hit(u'1') + long_hit(u'L') + hit(u'2'), u"1L2", true},
       {"lines of failing long attempts spend the budget first",
-       hit(u'1') + spending_lines + long_hit(u'L') + hit(u'2'), u"12"},
+       hit(u'1') + spending_lines + long_hit(u'L') + hit(u'2'), u"12", false},
   };
   for (const BudgetCase& test : cases) {
     const auto matches = execute(result_item_pattern, test.page, bounded);
@@ -305,6 +366,7 @@ TEST_P(Engine, OnceTheBudgetIsSpentAnAttemptBeyondTheBoundGivesUpItsLineAndTheSe
     std::u16string links;
     for (std::size_t i = 0; i < matches->count(); ++i) links += matches->text(i, 1);
     EXPECT_EQ(links, test.links) << test.what;
+    EXPECT_EQ(matches->complete, test.complete) << test.what;
   }
 
   RegexpOptions unbounded = bounded;

@@ -1,0 +1,196 @@
+#include "platform/regex_automation/required_text.h"
+
+#include <algorithm>
+
+#include "platform/regex_automation/pattern_syntax.h"
+
+namespace {
+
+constexpr std::size_t shortest_run = 2;
+
+bool is_ascii_alphanumeric(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
+         (unit >= u'A' && unit <= u'Z');
+}
+
+bool is_ascii_letter(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+char16_t folded(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
+}
+
+// A backslash before an ASCII character that is neither letter nor digit makes it literal.
+std::optional<char16_t> escaped_literal(char16_t unit) {
+  if (unit < 0x80 && unit != u'\n' && !is_ascii_alphanumeric(unit)) return unit;
+  return std::nullopt;
+}
+
+// Escaped letters for classes that hold no line feed, and assertions.
+bool is_safe_escape_letter(char16_t unit) {
+  return unit == u'd' || unit == u'w' || unit == u'b' || unit == u'B';
+}
+
+enum class MemberKind { unit, class_escape, unsure };
+
+struct ClassMember {
+  MemberKind kind;
+  char16_t unit = 0;
+};
+
+// The member of a class at `at`, which is moved past it: a unit, a class escape (\d, \w), or
+// anything that may hold a line feed or that is not plain enough to be sure of.
+ClassMember class_member(std::u16string_view pattern, std::size_t& at) {
+  const char16_t unit = pattern[at];
+  if (unit == u'\\') {
+    if (at + 1 >= pattern.size()) return {MemberKind::unsure};
+    const char16_t escaped = pattern[at + 1];
+    at += 2;
+    if (const auto literal = escaped_literal(escaped)) return {MemberKind::unit, *literal};
+    if (escaped == u'd' || escaped == u'w') return {MemberKind::class_escape};
+    return {MemberKind::unsure};
+  }
+  ++at;
+  if (unit == u'\n') return {MemberKind::unsure};
+  if (unit == u'[' && at < pattern.size() && pattern[at] == u':') return {MemberKind::unsure};
+  return {MemberKind::unit, unit};
+}
+
+// Where the class opening at `open` ends (just past its "]"), when it can hold no line feed.
+std::optional<std::size_t> end_of_class_without_line_feed(std::u16string_view pattern,
+                                                          std::size_t open) {
+  std::size_t i = open + 1;
+  if (i < pattern.size() && pattern[i] == u'^') return std::nullopt;
+  if (i < pattern.size() && pattern[i] == u']') return i + 1;  // "[]" matches nothing
+  while (i < pattern.size() && pattern[i] != u']') {
+    const ClassMember low = class_member(pattern, i);
+    if (low.kind == MemberKind::unsure) return std::nullopt;
+    if (i + 1 < pattern.size() && pattern[i] == u'-' && pattern[i + 1] != u']') {
+      ++i;
+      const ClassMember high = class_member(pattern, i);
+      if (low.kind != MemberKind::unit || high.kind != MemberKind::unit) return std::nullopt;
+      if (low.unit <= u'\n' && u'\n' <= high.unit) return std::nullopt;
+    }
+  }
+  if (i >= pattern.size()) return std::nullopt;
+  return i + 1;
+}
+
+// The length of the quantifier at `at` ("*", "+", "?", a counted one, each perhaps lazy); 0 when
+// none stands there.
+std::size_t quantifier_length(std::u16string_view pattern, std::size_t at) {
+  if (at >= pattern.size()) return 0;
+  std::size_t length = 0;
+  if (pattern[at] == u'*' || pattern[at] == u'+' || pattern[at] == u'?') {
+    length = 1;
+  } else if (pattern[at] == u'{') {
+    length = counted_quantifier_length(pattern.substr(at));
+  }
+  if (length != 0 && at + length < pattern.size() && pattern[at + length] == u'?') ++length;
+  return length;
+}
+
+void make_shifts(RequiredText& text) {
+  const std::size_t length = text.units.size();
+  text.shifts.fill(static_cast<std::uint32_t>(length));
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    const char16_t unit = text.units[i];
+    const auto shift = static_cast<std::uint32_t>(length - 1 - i);
+    text.shifts[unit & 0xFF] = shift;
+    if (text.ignore_case && is_ascii_letter(unit)) text.shifts[(unit - 0x20) & 0xFF] = shift;
+  }
+}
+
+}  // namespace
+
+std::optional<RequiredText> required_text(std::u16string_view pattern, bool ignore_case) {
+  std::u16string longest;
+  std::u16string run;
+  auto end_run = [&] {
+    if (run.size() > longest.size()) longest = run;
+    run.clear();
+  };
+  int depth = 0;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const char16_t unit = pattern[i];
+    std::optional<char16_t> literal;
+    std::size_t next = i + 1;
+    switch (unit) {
+      case u'\\':
+        if (i + 1 >= pattern.size()) return std::nullopt;
+        next = i + 2;
+        literal = escaped_literal(pattern[i + 1]);
+        if (!literal && !is_safe_escape_letter(pattern[i + 1])) return std::nullopt;
+        break;
+      case u'[': {
+        const auto end = end_of_class_without_line_feed(pattern, i);
+        if (!end) return std::nullopt;
+        next = *end;
+        break;
+      }
+      case u'(':
+        ++depth;
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'?') next = i + 3;
+        break;
+      case u')':
+        --depth;
+        break;
+      case u'|':
+        if (depth == 0) return std::nullopt;
+        break;
+      case u'.':
+      case u'^':
+      case u'$':
+        break;
+      case u'\n':
+        return std::nullopt;
+      default:
+        if (const std::size_t length = quantifier_length(pattern, i)) {
+          next = i + length;
+        } else {
+          literal = unit;
+        }
+        break;
+    }
+    const std::size_t quantifier = quantifier_length(pattern, next);
+    const bool takes_part = literal && depth == 0 && quantifier == 0;
+    if (takes_part && !ignore_case) {
+      run += *literal;
+    } else if (takes_part && *literal < 0x80 && folded(*literal) != u'k' &&
+               folded(*literal) != u's') {
+      run += folded(*literal);
+    } else {
+      end_run();
+    }
+    i = next + quantifier;
+  }
+  end_run();
+  if (longest.size() < shortest_run) return std::nullopt;
+  RequiredText text;
+  text.units = std::move(longest);
+  text.ignore_case = ignore_case;
+  make_shifts(text);
+  return text;
+}
+
+std::size_t find_required_text(const RequiredText& text, std::u16string_view subject,
+                               std::size_t from) {
+  const std::size_t length = text.units.size();
+  if (from > subject.size() || subject.size() - from < length) return std::u16string_view::npos;
+  const char16_t last = text.units[length - 1];
+  for (std::size_t at = from; at + length <= subject.size();) {
+    const char16_t unit = subject[at + length - 1];
+    if ((text.ignore_case ? folded(unit) : unit) == last) {
+      std::size_t i = 0;
+      while (i + 1 < length) {
+        const char16_t candidate = subject[at + i];
+        if ((text.ignore_case ? folded(candidate) : candidate) != text.units[i]) break;
+        ++i;
+      }
+      if (i + 1 == length) return at;
+    }
+    at += text.shifts[unit & 0xFF];
+  }
+  return std::u16string_view::npos;
+}
