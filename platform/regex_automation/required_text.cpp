@@ -1,6 +1,9 @@
 #include "platform/regex_automation/required_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "platform/regex_automation/pattern_syntax.h"
 
@@ -11,10 +14,6 @@ constexpr std::size_t shortest_run = 2;
 bool is_ascii_alphanumeric(char16_t unit) {
   return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
          (unit >= u'A' && unit <= u'Z');
-}
-
-bool is_ascii_letter(char16_t unit) {
-  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
 }
 
 char16_t folded(char16_t unit) {
@@ -91,17 +90,6 @@ std::size_t quantifier_length(std::u16string_view pattern, std::size_t at) {
   return length;
 }
 
-void make_shifts(RequiredText& text) {
-  const std::size_t length = text.units.size();
-  text.shifts.fill(static_cast<std::uint32_t>(length));
-  for (std::size_t i = 0; i + 1 < length; ++i) {
-    const char16_t unit = text.units[i];
-    const auto shift = static_cast<std::uint32_t>(length - 1 - i);
-    text.shifts[unit & 0xFF] = shift;
-    if (text.ignore_case && is_ascii_letter(unit)) text.shifts[(unit - 0x20) & 0xFF] = shift;
-  }
-}
-
 }  // namespace
 
 std::optional<RequiredText> required_text(std::u16string_view pattern, bool ignore_case) {
@@ -170,7 +158,6 @@ std::optional<RequiredText> required_text(std::u16string_view pattern, bool igno
   RequiredText text;
   text.units = std::move(longest);
   text.ignore_case = ignore_case;
-  make_shifts(text);
   return text;
 }
 
@@ -178,19 +165,47 @@ std::size_t find_required_text(const RequiredText& text, std::u16string_view sub
                                std::size_t from) {
   const std::size_t length = text.units.size();
   if (from > subject.size() || subject.size() - from < length) return std::u16string_view::npos;
-  const char16_t last = text.units[length - 1];
-  for (std::size_t at = from; at + length <= subject.size();) {
-    const char16_t unit = subject[at + length - 1];
-    if ((text.ignore_case ? folded(unit) : unit) == last) {
-      std::size_t i = 0;
-      while (i + 1 < length) {
-        const char16_t candidate = subject[at + i];
-        if ((text.ignore_case ? folded(candidate) : candidate) != text.units[i]) break;
-        ++i;
-      }
-      if (i + 1 == length) return at;
+  const std::size_t last_start = subject.size() - length;
+  auto stands_at = [&](std::size_t at) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const char16_t unit = subject[at + i];
+      if ((text.ignore_case ? folded(unit) : unit) != text.units[i]) return false;
     }
-    at += text.shifts[unit & 0xFF];
+    return true;
+  };
+  std::size_t at = from;
+#if defined(__GNUC__)
+  // Eight places at a time: only where the run's first and last units both stand is the whole
+  // run compared, which on markup is seldom.
+  using Units = std::uint16_t __attribute__((vector_size(16)));
+  constexpr std::size_t places = sizeof(Units) / sizeof(std::uint16_t);
+  auto every = [](char16_t unit) {
+    Units units{};
+    return units + static_cast<std::uint16_t>(unit);
+  };
+  const Units upper_a = every(u'A');
+  const Units letter_count = every(26);
+  const Units case_bit = every(0x20);
+  auto load = [&](std::size_t index) {
+    Units units;
+    std::memcpy(&units, subject.data() + index, sizeof units);
+    if (text.ignore_case) units += std::bit_cast<Units>(units - upper_a < letter_count) & case_bit;
+    return units;
+  };
+  const Units first = every(text.units.front());
+  const Units last = every(text.units.back());
+  for (; at + places - 1 <= last_start; at += places) {
+    const auto both = (load(at) == first) & (load(at + length - 1) == last);
+    std::array<std::uint64_t, sizeof both / sizeof(std::uint64_t)> words{};
+    std::memcpy(words.data(), &both, sizeof words);
+    if ((words[0] | words[1]) == 0) continue;
+    for (std::size_t place = at; place < at + places; ++place) {
+      if (stands_at(place)) return place;
+    }
+  }
+#endif
+  for (; at <= last_start; ++at) {
+    if (stands_at(at)) return at;
   }
   return std::u16string_view::npos;
 }

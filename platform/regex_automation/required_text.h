@@ -10,7 +10,6 @@
 // escape that may stand for a line feed or for a class holding one, a negated class, a back
 // reference or a class range over the line feed has no run to skip by.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,8 +21,6 @@ struct RequiredText {
   // taken into the run, in lower case; the subject's letters are folded to compare.
   std::u16string units;
   bool ignore_case = false;
-  // How far the scan may move on when the unit under the run's last place has these low bits.
-  std::array<std::uint32_t, 256> shifts{};
 };
 
 // The longest such run of `engine_pattern`, when it has one of at least two characters.

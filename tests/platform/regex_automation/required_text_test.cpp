@@ -70,6 +70,11 @@ TEST(RequiredText, IsFoundWhereItFirstStandsFromTheGivenPlace) {
       {"case counted", u"</li>", false, u"</LI></li>", 0, 5},
       {"units sharing a low byte are no match", u"<a", false, u"\u013Ca\u023Ca<a", 0, 4},
       {"a unit repeated in the run", u"aab", false, u"aaaab", 0, 2},
+      {"far into a long subject", u"</li>", true, std::u16string(37, u'x') + u"</LI>", 0, 37},
+      {"first and last units alike in many places", u"<ab>", false,
+       u"<aa><bb><ba><a>b><ab<ab>><ab>", 0, 20},
+      {"the last place a run can stand", u"xyz", false, std::u16string(30, u'.') + u"xyz", 10, 30},
+      {"a long subject without the run", u"xyz", false, std::u16string(50, u'x') + u"yy", 0, none},
   };
   for (const FindCase& test : cases) {
     const auto text = required_text(test.run, test.ignore_case);
