@@ -2,14 +2,21 @@
 // in memory (curl_memory_fetch) and the curl command line tool writing to /dev/null, fetching the
 // same address in the same run.
 //
-//   http_bench [rounds [json]]      serves 0, 8 and 32 MiB bodies on loopback and measures
-//                                   (and writes every round's figures to the file json); fails
+//   http_bench [rounds [json [fetches]]]
+//                                   serves 0, 8 and 32 MiB bodies on loopback and measures
+//                                   (and writes every fetch's figures to the file json); fails
 //                                   when any fetch failed, after writing the figures
 //   http_bench --fetch URL SIZE     one fetch_text of URL, failing unless SIZE bytes came
 //                                   (what the measuring run starts)
 //
 // Each fetch runs in a child process of its own, so that its wall time and its peak resident
 // memory (getrusage of the child) are measured alike for both programs.
+//
+// In each round every program fetches each body `fetches` times (default 5), the programs taking
+// turns fetch by fetch. One fetch of 32 MiB lasts a few tens of milliseconds, so on a shared
+// machine a burst of other work, or fresh memory that is slow to come by, can double it. A round's
+// figure for a program is then the median of its fetches in that round (the report forms it), and
+// every single fetch is kept in the figures all the same.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -124,11 +131,12 @@ const Fetcher fetchers[] = {
 };
 constexpr std::size_t fetcher_count = std::size(fetchers);
 
-// Every run's figures for one program and one body size; a failed run counts and adds no figure.
+// Every fetch's figures for one program and one body size, round by round; a failed fetch counts
+// and adds no figure.
 struct Samples {
-  std::vector<double> seconds;
-  std::vector<double> processor_seconds;
-  std::vector<double> peak_mebibytes;
+  std::vector<std::vector<double>> seconds;
+  std::vector<std::vector<double>> processor_seconds;
+  std::vector<std::vector<double>> peak_mebibytes;
   int failures = 0;
 };
 
@@ -139,9 +147,25 @@ void write_json_list(FILE* out, const std::vector<double>& values) {
   std::fputc(']', out);
 }
 
-// Every round's figure rather than the medians alone, so that a report can show the spread and
-// pair the programs round by round.
-void write_json(const char* path, const std::vector<std::size_t>& sizes,
+// One list a round.
+void write_json_rounds(FILE* out, const std::vector<std::vector<double>>& rounds) {
+  std::fputc('[', out);
+  for (std::size_t i = 0; i < rounds.size(); ++i) {
+    if (i) std::fputs(", ", out);
+    write_json_list(out, rounds[i]);
+  }
+  std::fputc(']', out);
+}
+
+std::vector<double> every_fetch(const std::vector<std::vector<double>>& rounds) {
+  std::vector<double> all;
+  for (const std::vector<double>& round : rounds) all.insert(all.end(), round.begin(), round.end());
+  return all;
+}
+
+// Every fetch's figure, round by round, rather than the medians alone, so that a report can show
+// the spread and pair the programs round by round.
+void write_json(const char* path, const std::vector<std::size_t>& sizes, int fetches,
                 std::map<std::size_t, std::array<Samples, fetcher_count>>& samples) {
   FILE* out = std::fopen(path, "w");
   if (!out) {
@@ -150,15 +174,16 @@ void write_json(const char* path, const std::vector<std::size_t>& sizes,
   }
   std::fputs("{\"sizes\": [", out);
   for (std::size_t i = 0; i < sizes.size(); ++i) {
-    std::fprintf(out, "%s\n  {\"body_mib\": %zu", i ? "," : "", sizes[i] / mebibyte);
+    std::fprintf(out, "%s\n  {\"body_mib\": %zu, \"fetches_per_round\": %d", i ? "," : "",
+                 sizes[i] / mebibyte, fetches);
     for (std::size_t f = 0; f < fetcher_count; ++f) {
       const Samples& figures = samples[sizes[i]][f];
       std::fprintf(out, ", \"%s_seconds\": ", fetchers[f].name);
-      write_json_list(out, figures.seconds);
+      write_json_rounds(out, figures.seconds);
       std::fprintf(out, ", \"%s_cpu_seconds\": ", fetchers[f].name);
-      write_json_list(out, figures.processor_seconds);
+      write_json_rounds(out, figures.processor_seconds);
       std::fprintf(out, ", \"%s_peak_mib\": ", fetchers[f].name);
-      write_json_list(out, figures.peak_mebibytes);
+      write_json_rounds(out, figures.peak_mebibytes);
       std::fprintf(out, ", \"%s_failures\": %d", fetchers[f].name, figures.failures);
     }
     std::fputc('}', out);
@@ -174,6 +199,7 @@ int main(int argc, char** argv) {
     return fetch_once(argv[2], std::stoul(argv[3]));
   }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const int fetches = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const std::vector<std::size_t> sizes = {0, 8 * mebibyte, 32 * mebibyte};
 
   // The server runs in a process of its own: a child started by posix_spawn inherits the peak
@@ -198,19 +224,26 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t size : sizes) {
       const std::string address = base_address + "/body/" + std::to_string(size);
-      // Rotate which program goes first, so that none always meets a warm cache.
-      for (std::size_t turn = 0; turn < fetcher_count; ++turn) {
-        const std::size_t f = (turn + static_cast<std::size_t>(round)) % fetcher_count;
-        const ChildRun run = run_child(fetchers[f].command(address, size));
-        Samples& figures = samples[size][f];
-        if (!run.succeeded) {
-          std::fprintf(stderr, "%s of %s failed\n", fetchers[f].name, address.c_str());
-          ++figures.failures;
-          continue;
+      for (Samples& figures : samples[size]) {
+        figures.seconds.emplace_back();
+        figures.processor_seconds.emplace_back();
+        figures.peak_mebibytes.emplace_back();
+      }
+      for (int fetch = 0; fetch < fetches; ++fetch) {
+        // Rotate which program goes first, so that none always meets a warm cache.
+        for (std::size_t turn = 0; turn < fetcher_count; ++turn) {
+          const std::size_t f = (turn + static_cast<std::size_t>(round + fetch)) % fetcher_count;
+          const ChildRun run = run_child(fetchers[f].command(address, size));
+          Samples& figures = samples[size][f];
+          if (!run.succeeded) {
+            std::fprintf(stderr, "%s of %s failed\n", fetchers[f].name, address.c_str());
+            ++figures.failures;
+            continue;
+          }
+          figures.seconds.back().push_back(run.seconds);
+          figures.processor_seconds.back().push_back(run.processor_seconds);
+          figures.peak_mebibytes.back().push_back(run.peak_mebibytes);
         }
-        figures.seconds.push_back(run.seconds);
-        figures.processor_seconds.push_back(run.processor_seconds);
-        figures.peak_mebibytes.push_back(run.peak_mebibytes);
       }
     }
   }
@@ -218,24 +251,27 @@ int main(int argc, char** argv) {
   close(stop_pipe[1]);
   waitpid(server_process, nullptr, 0);
 
-  std::printf("%d rounds, medians in ms (peak MiB); each fetch in a child process of its own\n",
-              rounds);
+  std::printf(
+      "%d rounds of %d fetches, medians of every fetch in ms (peak MiB); each fetch in a child "
+      "process of its own\n",
+      rounds, fetches);
   std::printf("%10s", "body MiB");
   for (const Fetcher& fetcher : fetchers) std::printf(" %22s", fetcher.name);
   std::printf("\n");
   for (std::size_t size : sizes) {
     std::printf("%10zu", size / mebibyte);
     for (const Samples& figures : samples[size]) {
-      if (figures.seconds.empty()) {
+      const std::vector<double> seconds = every_fetch(figures.seconds);
+      if (seconds.empty()) {
         std::printf(" %22s", "failed");
         continue;
       }
-      std::printf(" %13.1f (%6.1f)", median(figures.seconds) * 1000,
-                  median(figures.peak_mebibytes));
+      std::printf(" %13.1f (%6.1f)", median(seconds) * 1000,
+                  median(every_fetch(figures.peak_mebibytes)));
     }
     std::printf("\n");
   }
-  if (argc > 2) write_json(argv[2], sizes, samples);
+  if (argc > 2) write_json(argv[2], sizes, fetches, samples);
   int failures = 0;
   for (auto& [size, figures] : samples) {
     for (const Samples& program : figures) failures += program.failures;
