@@ -175,31 +175,35 @@ std::size_t find_required_text(const RequiredText& text, std::u16string_view sub
   };
   std::size_t at = from;
 #if defined(__GNUC__)
-  // Eight places at a time: only where the run's first and last units both stand is the whole
-  // run compared, which on markup is seldom.
+  // Sixteen places at a time: only where the run's first and last units both stand is the whole
+  // run compared, which on markup is seldom. A letter of either case, where case is ignored, is
+  // its lower case with the case bit set.
   using Units = std::uint16_t __attribute__((vector_size(16)));
   constexpr std::size_t places = sizeof(Units) / sizeof(std::uint16_t);
   auto every = [](char16_t unit) {
     Units units{};
     return units + static_cast<std::uint16_t>(unit);
   };
-  const Units upper_a = every(u'A');
-  const Units letter_count = every(26);
-  const Units case_bit = every(0x20);
-  auto load = [&](std::size_t index) {
-    Units units;
-    std::memcpy(&units, subject.data() + index, sizeof units);
-    if (text.ignore_case) units += std::bit_cast<Units>(units - upper_a < letter_count) & case_bit;
-    return units;
+  auto case_bit_of = [&](char16_t unit) {
+    return every(text.ignore_case && unit >= u'a' && unit <= u'z' ? 0x20 : 0);
   };
   const Units first = every(text.units.front());
   const Units last = every(text.units.back());
-  for (; at + places - 1 <= last_start; at += places) {
-    const auto both = (load(at) == first) & (load(at + length - 1) == last);
+  const Units first_case_bit = case_bit_of(text.units.front());
+  const Units last_case_bit = case_bit_of(text.units.back());
+  auto candidates = [&](std::size_t place) {
+    Units firsts;
+    Units lasts;
+    std::memcpy(&firsts, subject.data() + place, sizeof firsts);
+    std::memcpy(&lasts, subject.data() + place + length - 1, sizeof lasts);
+    return ((firsts | first_case_bit) == first) & ((lasts | last_case_bit) == last);
+  };
+  for (; at + 2 * places - 1 <= last_start; at += 2 * places) {
+    const auto both = candidates(at) | candidates(at + places);
     std::array<std::uint64_t, sizeof both / sizeof(std::uint64_t)> words{};
     std::memcpy(words.data(), &both, sizeof words);
     if ((words[0] | words[1]) == 0) continue;
-    for (std::size_t place = at; place < at + places; ++place) {
+    for (std::size_t place = at; place < at + 2 * places; ++place) {
       if (stands_at(place)) return place;
     }
   }

@@ -73,6 +73,12 @@ TEST(RequiredText, IsFoundWhereItFirstStandsFromTheGivenPlace) {
       {"far into a long subject", u"</li>", true, std::u16string(37, u'x') + u"</LI>", 0, 37},
       {"first and last units alike in many places", u"<ab>", false,
        u"<aa><bb><ba><a>b><ab<ab>><ab>", 0, 20},
+      {"upper case among the first places of a long subject", u"</li>", true,
+       std::u16string(20, u'x') + u"</LI>" + std::u16string(40, u'x'), 0, 20},
+      {"letters at both ends in upper case", u"abc", true,
+       std::u16string(21, u'.') + u"ABC" + std::u16string(40, u'.'), 0, 21},
+      {"first and last units alike in a long subject", u"<ab>", false,
+       u"<aa><bb><ba><a>b><ab<ab>><ab>" + std::u16string(40, u'x'), 0, 20},
       {"the last place a run can stand", u"xyz", false, std::u16string(30, u'.') + u"xyz", 10, 30},
       {"a long subject without the run", u"xyz", false, std::u16string(50, u'x') + u"yy", 0, none},
   };
