@@ -473,9 +473,17 @@ bool uses_tables(std::size_t length, const std::atomic<bool>& table_made) {
 }
 
 // The GBK form of each unit of the basic plane: below 0x100 one byte, otherwise the lead byte in
-// the high half and the trail byte in the low one; no_gbk for a surrogate and for a unit the
-// converter did not give one or two bytes for on its own.
+// the high half and the trail byte in the low one; no_gbk for a surrogate, for a unit the
+// converter did not give one or two bytes for on its own, and for a unit whose pair the converter
+// does not read back as that unit. So every pair in the table reads back, and the Chinese text of
+// a page needs no further look-up to know that its units may be remembered (see ReadBack).
 constexpr std::uint16_t no_gbk = 0xFFFF;
+
+bool pair_reads_back(char16_t unit, std::uint16_t pair, const std::vector<char16_t>& unit_of_pair) {
+  const auto lead = static_cast<unsigned char>(pair >> 8);
+  const auto trail = static_cast<unsigned char>(pair & 0xFF);
+  return is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
+}
 
 std::vector<std::uint16_t> make_gbk_of_unit() {
   std::vector<std::uint16_t> gbk_of_unit(0x10000, no_gbk);
@@ -494,6 +502,7 @@ std::vector<std::uint16_t> make_gbk_of_unit() {
                    units.data() + units.size(), offsets.data(), true, &status);
   if (U_FAILURE(status)) return gbk_of_unit;
   const auto written = static_cast<std::size_t>(target - bytes.data());
+  const std::vector<char16_t>& unit_of_pair = unit_of_character();
   for (std::size_t k = 0; k < written;) {
     std::size_t end = k + 1;
     while (end < written && offsets[end] == offsets[k]) ++end;
@@ -502,35 +511,14 @@ std::vector<std::uint16_t> make_gbk_of_unit() {
     if (end - k == 1) {
       gbk_of_unit[unit] = first;
     } else if (end - k == 2) {
-      gbk_of_unit[unit] =
+      const auto pair =
           static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[k + 1]));
+      if (pair_reads_back(unit, pair, unit_of_pair)) gbk_of_unit[unit] = pair;
     }
     k = end;
   }
   return gbk_of_unit;
 }
-
-// Whether the GBK form of each unit of the basic plane reads back as that unit: one bit a unit.
-std::vector<bool> make_round_trips(const std::vector<std::uint16_t>& gbk_of_unit) {
-  const std::vector<char16_t>& unit_of_pair = unit_of_character();
-  std::vector<bool> round_trips(gbk_of_unit.size(), false);
-  for (std::size_t unit = 0; unit < gbk_of_unit.size(); ++unit) {
-    const std::uint16_t gbk = gbk_of_unit[unit];
-    if (gbk < 0x80) {
-      round_trips[unit] = gbk == unit;
-    } else if (gbk == lone_bytes[0]) {
-      round_trips[unit] = unit_of_pair[pair_count] == unit;
-    } else if (gbk != no_gbk && gbk > 0xFF) {
-      const auto lead = static_cast<unsigned char>(gbk >> 8);
-      const auto trail = static_cast<unsigned char>(gbk & 0xFF);
-      round_trips[unit] =
-          is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
-    }
-  }
-  return round_trips;
-}
-
-const std::vector<bool>& unit_round_trips();
 
 const std::vector<std::uint16_t>& gbk_of_unit() {
   static const std::vector<std::uint16_t>& table = [] {
@@ -541,10 +529,11 @@ const std::vector<std::uint16_t>& gbk_of_unit() {
   return table;
 }
 
-const std::vector<bool>& unit_round_trips() {
-  static const std::vector<bool>& round_trips =
-      never_destroyed<const std::vector<bool>>(make_round_trips(gbk_of_unit()));
-  return round_trips;
+// Whether the GBK form `form` that the table holds for `unit` reads back as `unit`.
+bool reads_back(char16_t unit, std::uint16_t form) {
+  if (form < 0x80) return form == unit;
+  if (form == lone_bytes[0]) return unit_of_character()[pair_count] == unit;
+  return form > 0xFF;
 }
 
 // A page fetched as UTF-8 is converted to GBK and then, for the regular-expression engine, back to
@@ -708,38 +697,24 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
 }
 
-// Converts the run of well-formed three-byte UTF-8 characters from `start` on that the table
-// holds, the Chinese text of a page, in a loop of its own: into `gbk`, which has room up to
-// `gbk_end`, and the units into `units`, noting whether they all read back. Answers where the run
-// ends.
-std::size_t convert_three_byte_run(std::string_view text, std::size_t start,
-                                   const std::uint16_t* table, const std::vector<bool>& round_trips,
-                                   char*& gbk, const char* gbk_end, char16_t*& units,
-                                   bool& units_read_back) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = start;
-  while (i + 3 <= text.size() && gbk_end - gbk >= 2) {
-    const unsigned first = bytes[i];
-    const unsigned second = bytes[i + 1];
-    const unsigned third = bytes[i + 2];
-    if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) break;
-    const auto unit =
-        static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
-    if (unit < 0x800 || U16_IS_SURROGATE(unit)) break;
-    const std::uint16_t form = table[unit];
-    if (form == no_gbk) break;
-    if (form < 0x100) {
-      *gbk++ = static_cast<char>(form);
-    } else {
-      gbk[0] = static_cast<char>(form >> 8);
-      gbk[1] = static_cast<char>(form & 0xFF);
-      gbk += 2;
-    }
-    *units++ = unit;
-    units_read_back = units_read_back && round_trips[unit];
-    i += 3;
-  }
-  return i;
+// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension, which the compiler
+// does in a few vector instructions whatever it makes of the code around it.
+void widen_ascii(const unsigned char* bytes, char16_t* units) {
+  using EightBytes [[gnu::vector_size(8)]] = std::uint8_t;
+  using EightUnits [[gnu::vector_size(16)]] = std::uint16_t;
+  EightBytes ascii;
+  std::memcpy(&ascii, bytes, sizeof ascii);
+  const auto widened = __builtin_convertvector(ascii, EightUnits);
+  std::memcpy(units, &widened, sizeof widened);
+}
+
+// The unit of the three-byte UTF-8 character that the first three bytes of `word` make, or 0 when
+// they make none. Surrogates are not told apart: the table holds no GBK form for them.
+char16_t three_byte_unit(std::uint64_t word) {
+  if ((word & 0xC0C0F0) != 0x8080E0) return 0;
+  const auto unit =
+      static_cast<char16_t>((word & 0x0F) << 12 | (word & 0x3F00) >> 2 | (word & 0x3F0000) >> 16);
+  return unit < 0x800 ? 0 : unit;
 }
 
 // The first ASCII byte after `start`, or the end.
@@ -747,6 +722,95 @@ std::size_t next_ascii(std::string_view text, std::size_t start) {
   std::size_t i = start + 1;
   while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
   return i;
+}
+
+// How far a conversion from UTF-8 to GBK has come: the bytes read, and the ends of the GBK and
+// the remembered units written.
+struct Progress {
+  std::size_t read = 0;
+  char* gbk = nullptr;
+  char16_t* units = nullptr;
+};
+
+// Converts ASCII and the three-byte characters whose pair reads back, the markup and the Chinese
+// text of a page, from `progress` on, up to any other character; GBK is written up to `gbk_end`
+// and each character's unit is remembered. Eight bytes are read and may be written at a time, so
+// the last few bytes, and the last few before the room for GBK runs out, are left to the caller
+// too. Kept out of line, the loop has every register for its positions.
+[[gnu::noinline]] Progress convert_common_characters(const unsigned char* bytes, std::size_t size,
+                                                     const std::uint16_t* table,
+                                                     const char* gbk_end, Progress progress) {
+  auto [i, gbk, units] = progress;
+  // No character here writes more bytes of GBK than it reads, so the room left for GBK bounds
+  // how far the loop may read as well.
+  const std::size_t end = std::min(size, i + static_cast<std::size_t>(gbk_end - gbk));
+  if (end < sizeof(std::uint64_t)) return progress;
+  const std::size_t last_start = end - sizeof(std::uint64_t);
+  while (i <= last_start) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & 0x80) == 0) {
+      // The whole word is stored, but only the ASCII bytes it starts with count; what comes
+      // after them overwrites the rest.
+      const std::uint64_t others = word & high_bits;
+      const std::size_t count =
+          others == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      std::memcpy(gbk, &word, sizeof word);
+      widen_ascii(bytes + i, units);
+      gbk += count;
+      units += count;
+      i += count;
+      continue;
+    }
+    const char16_t unit = three_byte_unit(word);
+    const std::uint16_t form = table[unit];
+    if (unit == 0 || form <= 0xFF || form == no_gbk) break;
+    gbk[0] = static_cast<char>(form >> 8);
+    gbk[1] = static_cast<char>(form & 0xFF);
+    gbk += 2;
+    *units++ = unit;
+    i += 3;
+  }
+  return {i, gbk, units};
+}
+
+// What a character that convert_common_characters leaves made.
+struct OtherCharacter {
+  std::size_t length = 0;      // the bytes of UTF-8 it took
+  std::size_t gbk_length = 0;  // the bytes of GBK it wrote
+  // Its unit, when its GBK form reads back as that unit: that is, when the table held the
+  // character and the form it gave reads back.
+  std::optional<char16_t> unit_read_back;
+};
+
+// Converts the character at `start` of `text`, or the bytes up to the next ASCII byte when they
+// make none, into `gbk`, which has room up to `gbk_end`: through the table where it holds the
+// character, through both steps of the converter otherwise. Nothing when the result does not fit.
+std::optional<OtherCharacter> convert_other_character(std::string_view text, std::size_t start,
+                                                      const std::uint16_t* table, char* gbk,
+                                                      const char* gbk_end) {
+  const auto character = utf8_character(text, start);
+  if (character && character->second <= 0xFFFF) {
+    const auto unit = static_cast<char16_t>(character->second);
+    const std::uint16_t form = table[unit];
+    const std::ptrdiff_t form_length = form > 0xFF ? 2 : 1;
+    char* end_of_written = gbk;
+    if (gbk_end - gbk >= form_length && append_gbk_of(unit, table, end_of_written)) {
+      return OtherCharacter{character->first, static_cast<std::size_t>(end_of_written - gbk),
+                            reads_back(unit, form) ? std::optional(unit) : std::nullopt};
+    }
+  }
+  const std::size_t end = character ? start + character->first : next_ascii(text, start);
+  const std::string_view stretch = text.substr(start, end - start);
+  std::u16string units(stretch.size(), u'\0');
+  const std::optional<std::size_t> unit_count =
+      convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
+  if (!unit_count) return std::nullopt;
+  const std::optional<std::size_t> converted =
+      convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), gbk,
+                         static_cast<std::size_t>(gbk_end - gbk));
+  if (!converted) return std::nullopt;
+  return OtherCharacter{stretch.size(), *converted, std::nullopt};
 }
 
 // UTF-8 to GBK into `target`, which has room for `room` bytes: the two steps of the converter,
@@ -757,59 +821,32 @@ std::size_t next_ascii(std::string_view text, std::size_t start) {
 std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* target,
                                                 std::size_t room) {
   const std::uint16_t* const table = gbk_of_unit().data();
-  const std::vector<bool>& round_trips = unit_round_trips();
-  char* end_of_written = target;
-  char* const target_end = target + room;
-  std::u16string units;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const char* const gbk_end = target + room;
   ReadBack& read_back = last_read_back();
-  // Kept apart from the thread's memo until the end, so that the loops need not store it.
   bool units_read_back = true;
+  // No character makes more units than it has bytes, and the units of the converter's own steps
+  // are not remembered, so the remembered units never run ahead of the bytes read: a word of
+  // ASCII always has room for its units.
   read_back.units.resize(text.size());
-  char16_t* read_back_end = read_back.units.data();
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      const std::size_t count = ascii_at(text, i);
-      if (static_cast<std::size_t>(target_end - end_of_written) < count) return std::nullopt;
-      copy_ascii(text.data() + i, count, end_of_written);
-      copy_ascii(text.data() + i, count, read_back_end);
-      end_of_written += count;
-      read_back_end += count;
-      i += count;
-      continue;
+  Progress progress{0, target, read_back.units.data()};
+  while (true) {
+    progress = convert_common_characters(bytes, text.size(), table, gbk_end, progress);
+    if (progress.read == text.size()) break;
+    const std::optional<OtherCharacter> other =
+        convert_other_character(text, progress.read, table, progress.gbk, gbk_end);
+    if (!other) return std::nullopt;
+    if (other->unit_read_back) {
+      *progress.units++ = *other->unit_read_back;
+    } else {
+      units_read_back = false;
     }
-    // Most other characters are three bytes long, the Chinese ones among them.
-    if (const std::size_t run_end =
-            convert_three_byte_run(text, i, table, round_trips, end_of_written, target_end,
-                                   read_back_end, units_read_back);
-        run_end != i) {
-      i = run_end;
-      continue;
-    }
-    const auto character = utf8_character(text, i);
-    if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
-        append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
-      *read_back_end++ = static_cast<char16_t>(character->second);
-      units_read_back = units_read_back && round_trips[character->second];
-      i += character->first;
-      continue;
-    }
-    units_read_back = false;
-    const std::size_t end = character ? i + character->first : next_ascii(text, i);
-    const std::string_view stretch = text.substr(i, end - i);
-    units.resize(stretch.size());
-    const std::optional<std::size_t> unit_count =
-        convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
-    if (!unit_count) return std::nullopt;
-    const std::optional<std::size_t> converted =
-        convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
-                           static_cast<std::size_t>(target_end - end_of_written));
-    if (!converted) return std::nullopt;
-    end_of_written += *converted;
-    i = end;
+    progress.gbk += other->gbk_length;
+    progress.read += other->length;
   }
-  read_back.units.resize(static_cast<std::size_t>(read_back_end - read_back.units.data()));
+  read_back.units.resize(static_cast<std::size_t>(progress.units - read_back.units.data()));
   read_back.holds = units_read_back;
-  return static_cast<std::size_t>(end_of_written - target);
+  return static_cast<std::size_t>(progress.gbk - target);
 }
 
 }  // namespace
