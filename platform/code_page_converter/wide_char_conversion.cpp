@@ -541,10 +541,13 @@ bool reads_back(char16_t unit, std::uint16_t form) {
 // UTF-16 form is the UTF-16 form of the UTF-8 text, which the conversion to GBK decodes on its way.
 // So each thread remembers the last GBK text it made from UTF-8 through the tables, with those
 // units when every one of them reads back, and a conversion of that very text to UTF-16 copies
-// them instead of converting.
+// them instead of converting, or hands them over.
 struct ReadBack {
   std::string gbk;
-  std::u16string units;
+  // The units, then a zero unit, so that they can be handed over as a terminated text. Once handed
+  // over they are the reader's to keep, and the next text is written into them only after the
+  // reader has let them go.
+  std::shared_ptr<std::u16string> units;
   bool holds = false;
 };
 
@@ -552,7 +555,7 @@ struct ReadBack {
 void forget(ReadBack& read_back) {
   read_back.holds = false;
   constexpr std::size_t kept_room = std::size_t{32} << 20;
-  if (read_back.units.capacity() > kept_room / 2) std::u16string().swap(read_back.units);
+  if (read_back.units && read_back.units->capacity() > kept_room / 2) read_back.units.reset();
   if (read_back.gbk.capacity() > kept_room) std::string().swap(read_back.gbk);
 }
 
@@ -825,11 +828,15 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
   const char* const gbk_end = target + room;
   ReadBack& read_back = last_read_back();
   bool units_read_back = true;
+  if (!read_back.units || read_back.units.use_count() > 1) {
+    read_back.units = std::make_shared<std::u16string>();
+  }
+  std::u16string& units = *read_back.units;
   // No character makes more units than it has bytes, and the units of the converter's own steps
   // are not remembered, so the remembered units never run ahead of the bytes read: a word of
-  // ASCII always has room for its units.
-  read_back.units.resize(text.size());
-  Progress progress{0, target, read_back.units.data()};
+  // ASCII always has room for its units, and the zero unit after them has room too.
+  units.resize(text.size() + 1);
+  Progress progress{0, target, units.data()};
   while (true) {
     progress = convert_common_characters(bytes, text.size(), table, gbk_end, progress);
     if (progress.read == text.size()) break;
@@ -844,7 +851,9 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
     progress.gbk += other->gbk_length;
     progress.read += other->length;
   }
-  read_back.units.resize(static_cast<std::size_t>(progress.units - read_back.units.data()));
+  const auto unit_count = static_cast<std::size_t>(progress.units - units.data());
+  units.resize(unit_count + 1);
+  units[unit_count] = u'\0';
   read_back.holds = units_read_back;
   return static_cast<std::size_t>(progress.gbk - target);
 }
@@ -910,8 +919,8 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
   const unsigned table = table_of(code_page);
   if (ReadBack& read_back = last_read_back();
       table == CP_GBK && read_back.holds && text == read_back.gbk) {
-    const std::size_t unit_count = read_back.units.size();
-    std::copy(read_back.units.begin(), read_back.units.end(), wide);
+    const std::size_t unit_count = read_back.units->size() - 1;
+    std::copy_n(read_back.units->data(), unit_count, wide);
     // A text is read back once.
     forget(read_back);
     return unit_count;
@@ -926,6 +935,23 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
 std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
   std::u16string units(text.size() * most_units_a_byte, u'\0');
   units.resize(multibyte_to_wide(text, code_page, units.data()));
+  return units;
+}
+
+std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_view text,
+                                                                   unsigned code_page) {
+  if (ReadBack& read_back = last_read_back();
+      !text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX) && is_known(code_page) &&
+      table_of(code_page) == CP_GBK && read_back.holds && text == read_back.gbk) {
+    std::shared_ptr<const std::u16string> units = read_back.units;
+    // A text is read back once.
+    forget(read_back);
+    return units;
+  }
+  auto units = std::make_shared<std::u16string>(text.size() * most_units_a_byte + 1, u'\0');
+  const std::size_t unit_count = multibyte_to_wide(text, code_page, units->data());
+  // The zero unit after the converted ones is already in place.
+  units->resize(unit_count == 0 ? 0 : unit_count + 1);
   return units;
 }
 
@@ -957,17 +983,16 @@ std::string convert_code_page(std::string_view text, unsigned from_code_page,
       uses_tables(text.size(), gbk_table_made) &&
       text.size() <= static_cast<std::size_t>(INT_MAX)) {
     // Text of the basic plane makes no more bytes of GBK than of UTF-8; any text that does takes
-    // the steps one by one.
-    std::string gbk(text.size(), '\0');
-    const std::optional<std::size_t> written = utf8_to_gbk_by_table(text, gbk.data(), gbk.size());
+    // the steps one by one. The GBK is written where the thread remembers it: the room kept from
+    // the last text needs no zero-fill.
     ReadBack& read_back = last_read_back();
+    read_back.gbk.resize(text.size());
+    const std::optional<std::size_t> written =
+        utf8_to_gbk_by_table(text, read_back.gbk.data(), read_back.gbk.size());
     if (written) {
-      gbk.resize(*written);
-      if (read_back.holds) {
-        read_back.gbk = gbk;
-      } else {
-        forget(read_back);
-      }
+      read_back.gbk.resize(*written);
+      std::string gbk = read_back.gbk;
+      if (!read_back.holds) forget(read_back);
       return gbk;
     }
     forget(read_back);
