@@ -30,10 +30,17 @@ std::u16string ansi_to_string(const Text& text) {
 
 // Text read back through the ANSI code page, as the platform gives it by default: the units up to
 // the first zero unit, converted as utf16_to_multibyte converts them, in one pass.
+Text units_to_ansi(std::u16string_view units) {
+  return wide_to_multibyte(units.substr(0, units.find(u'\0')), CP_ACP);
+}
+
+// A string value, a group's text for instance, is read where it stands.
 Text string_to_ansi(const std::optional<Variant>& value) {
-  const auto units = value ? variant_to_string(*value) : std::nullopt;
+  if (!value) return Text();
+  if (const auto* string = std::get_if<std::u16string>(&*value)) return units_to_ansi(*string);
+  const auto units = variant_to_string(*value);
   if (!units) return Text();
-  return wide_to_multibyte(std::u16string_view(*units).substr(0, units->find(u'\0')), CP_ACP);
+  return units_to_ansi(*units);
 }
 
 Text string_to_gbk(const std::optional<Variant>& value) {
