@@ -543,7 +543,10 @@ bool reads_back(char16_t unit, std::uint16_t form) {
 // units when every one of them reads back, and a conversion of that very text to UTF-16 copies
 // them instead of converting, or hands them over.
 struct ReadBack {
+  // The GBK text is the first gbk_size bytes: the room after them is kept for the next text, so
+  // that it need not be zero-filled again.
   std::string gbk;
+  std::size_t gbk_size = 0;
   // The units, then a zero unit, so that they can be handed over as a terminated text. Once handed
   // over they are the reader's to keep, and the next text is written into them only after the
   // reader has let them go.
@@ -556,7 +559,14 @@ void forget(ReadBack& read_back) {
   read_back.holds = false;
   constexpr std::size_t kept_room = std::size_t{32} << 20;
   if (read_back.units && read_back.units->capacity() > kept_room / 2) read_back.units.reset();
-  if (read_back.gbk.capacity() > kept_room) std::string().swap(read_back.gbk);
+  if (read_back.gbk.capacity() > kept_room) {
+    std::string().swap(read_back.gbk);
+    read_back.gbk_size = 0;
+  }
+}
+
+std::string_view remembered_gbk(const ReadBack& read_back) {
+  return std::string_view(read_back.gbk.data(), read_back.gbk_size);
 }
 
 ReadBack& last_read_back() {
@@ -737,16 +747,19 @@ struct Progress {
 
 // Converts ASCII and the three-byte characters whose pair reads back, the markup and the Chinese
 // text of a page, from `progress` on, up to any other character; GBK is written up to `gbk_end`
-// and each character's unit is remembered. Eight bytes are read and may be written at a time, so
-// the last few bytes, and the last few before the room for GBK runs out, are left to the caller
-// too. Kept out of line, the loop has every register for its positions.
+// and each character's unit is remembered up to `units_end`. Eight bytes are read and may be
+// written at a time, so the last few bytes, and the last few before the room for GBK or units
+// runs out, are left to the caller too. Kept out of line, the loop has every register for its
+// positions.
 [[gnu::noinline]] Progress convert_common_characters(const unsigned char* bytes, std::size_t size,
                                                      const std::uint16_t* table,
-                                                     const char* gbk_end, Progress progress) {
+                                                     const char* gbk_end, const char16_t* units_end,
+                                                     Progress progress) {
   auto [i, gbk, units] = progress;
-  // No character here writes more bytes of GBK than it reads, so the room left for GBK bounds
-  // how far the loop may read as well.
-  const std::size_t end = std::min(size, i + static_cast<std::size_t>(gbk_end - gbk));
+  // No character here writes more bytes of GBK, or more units, than it reads, so the room left
+  // for them bounds how far the loop may read as well.
+  const std::size_t end = std::min({size, i + static_cast<std::size_t>(gbk_end - gbk),
+                                    i + static_cast<std::size_t>(units_end - units)});
   if (end < sizeof(std::uint64_t)) return progress;
   const std::size_t last_start = end - sizeof(std::uint64_t);
   while (i <= last_start) {
@@ -816,6 +829,20 @@ std::optional<OtherCharacter> convert_other_character(std::string_view text, std
   return OtherCharacter{stretch.size(), *converted, std::nullopt};
 }
 
+// The remembered units are zero-filled as they are reached, a stretch at a time, rather than all
+// at once for each page: a string that held a page before has most of the room already.
+constexpr std::size_t units_stretch = std::size_t{1} << 16;
+
+// Grows `units`, within the room it has reserved, so that `wanted` units fit after `end`, which
+// points into it; answers where `end` points after the growth.
+char16_t* room_for_units(std::u16string& units, char16_t* end, std::size_t wanted) {
+  const auto written = static_cast<std::size_t>(end - units.data());
+  if (units.size() - written < wanted) {
+    units.resize(std::min(units.capacity(), written + std::max(wanted, units_stretch)));
+  }
+  return units.data() + written;
+}
+
 // UTF-8 to GBK into `target`, which has room for `room` bytes: the two steps of the converter,
 // through UTF-16, fused, for characters of the basic plane that the table holds. Any other
 // character, and bytes that make none up to the next ASCII byte (which always starts a character
@@ -833,13 +860,16 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
   }
   std::u16string& units = *read_back.units;
   // No character makes more units than it has bytes, and the units of the converter's own steps
-  // are not remembered, so the remembered units never run ahead of the bytes read: a word of
-  // ASCII always has room for its units, and the zero unit after them has room too.
-  units.resize(text.size() + 1);
+  // are not remembered, so a unit a byte, and the zero unit after them, is room enough.
+  units.reserve(text.size() + 1);
   Progress progress{0, target, units.data()};
   while (true) {
-    progress = convert_common_characters(bytes, text.size(), table, gbk_end, progress);
+    progress.units =
+        room_for_units(units, progress.units, std::min(text.size() - progress.read, units_stretch));
+    progress = convert_common_characters(bytes, text.size(), table, gbk_end,
+                                         units.data() + units.size(), progress);
     if (progress.read == text.size()) break;
+    progress.units = room_for_units(units, progress.units, 1);
     const std::optional<OtherCharacter> other =
         convert_other_character(text, progress.read, table, progress.gbk, gbk_end);
     if (!other) return std::nullopt;
@@ -918,7 +948,7 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
   }
   const unsigned table = table_of(code_page);
   if (ReadBack& read_back = last_read_back();
-      table == CP_GBK && read_back.holds && text == read_back.gbk) {
+      table == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
     const std::size_t unit_count = read_back.units->size() - 1;
     std::copy_n(read_back.units->data(), unit_count, wide);
     // A text is read back once.
@@ -942,7 +972,7 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
                                                                    unsigned code_page) {
   if (ReadBack& read_back = last_read_back();
       !text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX) && is_known(code_page) &&
-      table_of(code_page) == CP_GBK && read_back.holds && text == read_back.gbk) {
+      table_of(code_page) == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
     std::shared_ptr<const std::u16string> units = read_back.units;
     // A text is read back once.
     forget(read_back);
@@ -986,12 +1016,12 @@ std::string convert_code_page(std::string_view text, unsigned from_code_page,
     // the steps one by one. The GBK is written where the thread remembers it: the room kept from
     // the last text needs no zero-fill.
     ReadBack& read_back = last_read_back();
-    read_back.gbk.resize(text.size());
+    if (read_back.gbk.size() < text.size()) read_back.gbk.resize(text.size());
     const std::optional<std::size_t> written =
-        utf8_to_gbk_by_table(text, read_back.gbk.data(), read_back.gbk.size());
+        utf8_to_gbk_by_table(text, read_back.gbk.data(), text.size());
     if (written) {
-      read_back.gbk.resize(*written);
-      std::string gbk = read_back.gbk;
+      read_back.gbk_size = *written;
+      std::string gbk(remembered_gbk(read_back));
       if (!read_back.holds) forget(read_back);
       return gbk;
     }

@@ -332,6 +332,13 @@ TEST(CodePageConverter, UnitsHandedOverStayAsTheyWereWhileFurtherPagesConvert) {
   const std::string again = convert_code_page(first_page, CP_UTF8, CP_GBK);
   EXPECT_EQ(*multibyte_to_terminated_wide(again, CP_GBK), first_wide);
   EXPECT_EQ(*second_units, wide_by_size_query(CP_GBK, second) + u'\0');
+
+  // A page far longer than the one before it, whose units outgrow the room it left.
+  std::string long_page;
+  while (long_page.size() < 400'000) long_page += first_page + second_page;
+  const std::string long_gbk = convert_code_page(long_page, CP_UTF8, CP_GBK);
+  EXPECT_EQ(*multibyte_to_terminated_wide(long_gbk, CP_GBK),
+            wide_by_size_query(CP_GBK, long_gbk) + u'\0');
 }
 
 }  // namespace
