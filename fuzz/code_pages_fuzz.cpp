@@ -154,6 +154,13 @@ void check_against_definitions(const Text& raw, const Bytes& units) {
   FUZZ_CHECK(gbk_to_utf16(gbk, true) ==
              Bytes(gbk_by_definition.begin(),
                    gbk_by_definition.end() - (gbk_by_definition.empty() ? 0 : 2)));
+  // Handed over, as a fetched page is to the regular-expression object, at once and again.
+  FUZZ_CHECK(utf8_to_gbk(raw) == gbk);
+  for (int reading = 0; reading < 2; ++reading) {
+    const auto shared = gbk_to_shared_utf16(gbk);
+    const auto* shared_bytes = reinterpret_cast<const std::uint8_t*>(shared->data());
+    FUZZ_CHECK(Bytes(shared_bytes, shared_bytes + 2 * shared->size()) == gbk_by_definition);
+  }
   FUZZ_CHECK(gbk_to_utf8(raw) == utf16_to_multibyte(by_definition, CP_UTF8));
   // How the regular-expression object reads a text back: the units up to the first zero unit.
   const std::u16string_view wide(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);

@@ -30,10 +30,17 @@ std::u16string ansi_to_string(const Text& text) {
 
 // Text read back through the ANSI code page, as the platform gives it by default: the units up to
 // the first zero unit, converted as utf16_to_multibyte converts them, in one pass.
+Text units_to_ansi(std::u16string_view units) {
+  return wide_to_multibyte(units.substr(0, units.find(u'\0')), CP_ACP);
+}
+
+// A string value, a group's text for instance, is read where it stands.
 Text string_to_ansi(const std::optional<Variant>& value) {
-  const auto units = value ? variant_to_string(*value) : std::nullopt;
+  if (!value) return Text();
+  if (const auto* string = std::get_if<std::u16string>(&*value)) return units_to_ansi(*string);
+  const auto units = variant_to_string(*value);
   if (!units) return Text();
-  return wide_to_multibyte(std::u16string_view(*units).substr(0, units->find(u'\0')), CP_ACP);
+  return units_to_ansi(*units);
 }
 
 Text string_to_gbk(const std::optional<Variant>& value) {
@@ -89,7 +96,7 @@ bool RegexObject::create(const Text& pattern, const Text& subject, bool case_sen
   put_property(engine, u"Global", global);
   put_property(engine, u"Pattern",
                ansi_to_string(quote_marker ? replace_quote_markers(pattern) : pattern));
-  stored_subject = gbk_to_utf16(subject);
+  stored_subject = gbk_to_shared_utf16(subject);
   subject_positions.reset();
   match_list = object_of(call_method(engine, u"Execute", std::span(&stored_subject, 1)));
   return match_list != nullptr;
@@ -148,14 +155,15 @@ ObjectRef RegexObject::groups_of(int match_number) {
 // by one more for every double-byte character ahead of it, even inside such a character, and the
 // search could report an earlier occurrence or step over the match altogether.
 int RegexObject::position_in_subject(const Text& text, const ObjectRef& match) {
-  const Bytes* units = std::get_if<Bytes>(&stored_subject);
-  if (!units) return -2;
+  const auto* shared_units = std::get_if<SharedString>(&stored_subject);
+  if (!shared_units || !*shared_units) return -2;
+  const std::u16string_view units = **shared_units;
   if (!subject_positions) {
-    subject_positions = std::make_unique<SubjectPositions>(index_subject(*units));
+    subject_positions = std::make_unique<SubjectPositions>(index_subject(units));
   }
   const int first_index = integer_of(get_property(match, u"FirstIndex"));
   const std::size_t start =
-      gbk_offset(*subject_positions, *units, static_cast<std::size_t>(std::max(first_index, 0)));
+      gbk_offset(*subject_positions, units, static_cast<std::size_t>(std::max(first_index, 0)));
   if (start >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return -2;
   const int found = find_text(subject_positions->gbk, text, static_cast<int>(start) + 1);
   return found - 1;

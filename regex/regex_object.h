@@ -43,7 +43,7 @@ class RegexObject {
  private:
   ObjectRef engine;
   ObjectRef match_list;
-  // The subject's UTF-16 units, with its terminating zero unit, as a byte array.
+  // The subject's UTF-16 units, with its terminating zero unit, shared with the engine's matches.
   Variant stored_subject;
   // The GBK form of the subject and where each match's first unit lies in it, made when a
   // position is first asked for.

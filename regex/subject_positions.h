@@ -4,6 +4,7 @@
 // time linear in its size.
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "text/types.h"
@@ -20,9 +21,10 @@ struct SubjectPositions {
   std::vector<Checkpoint> checkpoints;
 };
 
-// `units`: little-endian UTF-16, as gbk_to_utf16 gives it.
-SubjectPositions index_subject(const Bytes& units);
+// `units`: as gbk_to_shared_utf16 gives them.
+SubjectPositions index_subject(std::u16string_view units);
 
 // The 0-based offset in `positions.gbk` where unit `unit` of `units` begins; the length of the
 // GBK form for a unit at or beyond the first zero unit.
-std::size_t gbk_offset(const SubjectPositions& positions, const Bytes& units, std::size_t unit);
+std::size_t gbk_offset(const SubjectPositions& positions, std::u16string_view units,
+                       std::size_t unit);

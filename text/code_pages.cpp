@@ -67,6 +67,10 @@ Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
   return units;
 }
 
+std::shared_ptr<const std::u16string> gbk_to_shared_utf16(const Text& text) {
+  return multibyte_to_terminated_wide(up_to_first_nul(text), CP_GBK);
+}
+
 Text utf16_to_gbk(const Bytes& units) {
   const std::size_t unit_count = units.size() / 2;
   if (unit_count == 0 || unit_count > static_cast<std::size_t>(INT_MAX)) return Text();

@@ -4,11 +4,18 @@
 // NUL converts like the empty Text. Invalid input is replaced by the converter's substitute and a
 // character the target code page lacks becomes its default character ("?" for GBK); nothing fails.
 
+#include <memory>
+#include <string>
+
 #include "text/types.h"
 
 // The UTF-16 form, ending in the zero unit unless `drop_terminator` is true; empty for an empty
 // `text`.
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator = false);
+
+// The units of gbk_to_utf16(text) in a string that is shared rather than copied: a page the
+// thread has just converted from UTF-8 hands over the units the conversion decoded.
+std::shared_ptr<const std::u16string> gbk_to_shared_utf16(const Text& text);
 
 // The GBK form of the whole units of `units` (an odd last byte is ignored), ending at the first
 // zero unit. A base letter followed by a combining mark becomes the precomposed character where

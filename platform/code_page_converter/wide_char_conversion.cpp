@@ -473,9 +473,17 @@ bool uses_tables(std::size_t length, const std::atomic<bool>& table_made) {
 }
 
 // The GBK form of each unit of the basic plane: below 0x100 one byte, otherwise the lead byte in
-// the high half and the trail byte in the low one; no_gbk for a surrogate and for a unit the
-// converter did not give one or two bytes for on its own.
+// the high half and the trail byte in the low one; no_gbk for a surrogate, for a unit the
+// converter did not give one or two bytes for on its own, and for a unit whose pair the converter
+// does not read back as that unit. So every pair in the table reads back, and the Chinese text of
+// a page needs no further look-up to know that its units may be remembered (see ReadBack).
 constexpr std::uint16_t no_gbk = 0xFFFF;
+
+bool pair_reads_back(char16_t unit, std::uint16_t pair, const std::vector<char16_t>& unit_of_pair) {
+  const auto lead = static_cast<unsigned char>(pair >> 8);
+  const auto trail = static_cast<unsigned char>(pair & 0xFF);
+  return is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
+}
 
 std::vector<std::uint16_t> make_gbk_of_unit() {
   std::vector<std::uint16_t> gbk_of_unit(0x10000, no_gbk);
@@ -494,6 +502,7 @@ std::vector<std::uint16_t> make_gbk_of_unit() {
                    units.data() + units.size(), offsets.data(), true, &status);
   if (U_FAILURE(status)) return gbk_of_unit;
   const auto written = static_cast<std::size_t>(target - bytes.data());
+  const std::vector<char16_t>& unit_of_pair = unit_of_character();
   for (std::size_t k = 0; k < written;) {
     std::size_t end = k + 1;
     while (end < written && offsets[end] == offsets[k]) ++end;
@@ -502,35 +511,14 @@ std::vector<std::uint16_t> make_gbk_of_unit() {
     if (end - k == 1) {
       gbk_of_unit[unit] = first;
     } else if (end - k == 2) {
-      gbk_of_unit[unit] =
+      const auto pair =
           static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[k + 1]));
+      if (pair_reads_back(unit, pair, unit_of_pair)) gbk_of_unit[unit] = pair;
     }
     k = end;
   }
   return gbk_of_unit;
 }
-
-// Whether the GBK form of each unit of the basic plane reads back as that unit: one bit a unit.
-std::vector<bool> make_round_trips(const std::vector<std::uint16_t>& gbk_of_unit) {
-  const std::vector<char16_t>& unit_of_pair = unit_of_character();
-  std::vector<bool> round_trips(gbk_of_unit.size(), false);
-  for (std::size_t unit = 0; unit < gbk_of_unit.size(); ++unit) {
-    const std::uint16_t gbk = gbk_of_unit[unit];
-    if (gbk < 0x80) {
-      round_trips[unit] = gbk == unit;
-    } else if (gbk == lone_bytes[0]) {
-      round_trips[unit] = unit_of_pair[pair_count] == unit;
-    } else if (gbk != no_gbk && gbk > 0xFF) {
-      const auto lead = static_cast<unsigned char>(gbk >> 8);
-      const auto trail = static_cast<unsigned char>(gbk & 0xFF);
-      round_trips[unit] =
-          is_gbk_lead(lead) && is_gbk_trail(trail) && unit_of_pair[pair_index(lead, trail)] == unit;
-    }
-  }
-  return round_trips;
-}
-
-const std::vector<bool>& unit_round_trips();
 
 const std::vector<std::uint16_t>& gbk_of_unit() {
   static const std::vector<std::uint16_t>& table = [] {
@@ -541,10 +529,11 @@ const std::vector<std::uint16_t>& gbk_of_unit() {
   return table;
 }
 
-const std::vector<bool>& unit_round_trips() {
-  static const std::vector<bool>& round_trips =
-      never_destroyed<const std::vector<bool>>(make_round_trips(gbk_of_unit()));
-  return round_trips;
+// Whether the GBK form `form` that the table holds for `unit` reads back as `unit`.
+bool reads_back(char16_t unit, std::uint16_t form) {
+  if (form < 0x80) return form == unit;
+  if (form == lone_bytes[0]) return unit_of_character()[pair_count] == unit;
+  return form > 0xFF;
 }
 
 // A page fetched as UTF-8 is converted to GBK and then, for the regular-expression engine, back to
@@ -552,10 +541,16 @@ const std::vector<bool>& unit_round_trips() {
 // UTF-16 form is the UTF-16 form of the UTF-8 text, which the conversion to GBK decodes on its way.
 // So each thread remembers the last GBK text it made from UTF-8 through the tables, with those
 // units when every one of them reads back, and a conversion of that very text to UTF-16 copies
-// them instead of converting.
+// them instead of converting, or hands them over.
 struct ReadBack {
+  // The GBK text is the first gbk_size bytes: the room after them is kept for the next text, so
+  // that it need not be zero-filled again.
   std::string gbk;
-  std::u16string units;
+  std::size_t gbk_size = 0;
+  // The units, then a zero unit, so that they can be handed over as a terminated text. Once handed
+  // over they are the reader's to keep, and the next text is written into them only after the
+  // reader has let them go.
+  std::shared_ptr<std::u16string> units;
   bool holds = false;
 };
 
@@ -563,8 +558,15 @@ struct ReadBack {
 void forget(ReadBack& read_back) {
   read_back.holds = false;
   constexpr std::size_t kept_room = std::size_t{32} << 20;
-  if (read_back.units.capacity() > kept_room / 2) std::u16string().swap(read_back.units);
-  if (read_back.gbk.capacity() > kept_room) std::string().swap(read_back.gbk);
+  if (read_back.units && read_back.units->capacity() > kept_room / 2) read_back.units.reset();
+  if (read_back.gbk.capacity() > kept_room) {
+    std::string().swap(read_back.gbk);
+    read_back.gbk_size = 0;
+  }
+}
+
+std::string_view remembered_gbk(const ReadBack& read_back) {
+  return std::string_view(read_back.gbk.data(), read_back.gbk_size);
 }
 
 ReadBack& last_read_back() {
@@ -708,38 +710,24 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
 }
 
-// Converts the run of well-formed three-byte UTF-8 characters from `start` on that the table
-// holds, the Chinese text of a page, in a loop of its own: into `gbk`, which has room up to
-// `gbk_end`, and the units into `units`, noting whether they all read back. Answers where the run
-// ends.
-std::size_t convert_three_byte_run(std::string_view text, std::size_t start,
-                                   const std::uint16_t* table, const std::vector<bool>& round_trips,
-                                   char*& gbk, const char* gbk_end, char16_t*& units,
-                                   bool& units_read_back) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t i = start;
-  while (i + 3 <= text.size() && gbk_end - gbk >= 2) {
-    const unsigned first = bytes[i];
-    const unsigned second = bytes[i + 1];
-    const unsigned third = bytes[i + 2];
-    if ((first & 0xF0) != 0xE0 || (second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) break;
-    const auto unit =
-        static_cast<char16_t>((first & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
-    if (unit < 0x800 || U16_IS_SURROGATE(unit)) break;
-    const std::uint16_t form = table[unit];
-    if (form == no_gbk) break;
-    if (form < 0x100) {
-      *gbk++ = static_cast<char>(form);
-    } else {
-      gbk[0] = static_cast<char>(form >> 8);
-      gbk[1] = static_cast<char>(form & 0xFF);
-      gbk += 2;
-    }
-    *units++ = unit;
-    units_read_back = units_read_back && round_trips[unit];
-    i += 3;
-  }
-  return i;
+// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension, which the compiler
+// does in a few vector instructions whatever it makes of the code around it.
+void widen_ascii(const unsigned char* bytes, char16_t* units) {
+  using EightBytes [[gnu::vector_size(8)]] = std::uint8_t;
+  using EightUnits [[gnu::vector_size(16)]] = std::uint16_t;
+  EightBytes ascii;
+  std::memcpy(&ascii, bytes, sizeof ascii);
+  const auto widened = __builtin_convertvector(ascii, EightUnits);
+  std::memcpy(units, &widened, sizeof widened);
+}
+
+// The unit of the three-byte UTF-8 character that the first three bytes of `word` make, or 0 when
+// they make none. Surrogates are not told apart: the table holds no GBK form for them.
+char16_t three_byte_unit(std::uint64_t word) {
+  if ((word & 0xC0C0F0) != 0x8080E0) return 0;
+  const auto unit =
+      static_cast<char16_t>((word & 0x0F) << 12 | (word & 0x3F00) >> 2 | (word & 0x3F0000) >> 16);
+  return unit < 0x800 ? 0 : unit;
 }
 
 // The first ASCII byte after `start`, or the end.
@@ -747,6 +735,112 @@ std::size_t next_ascii(std::string_view text, std::size_t start) {
   std::size_t i = start + 1;
   while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
   return i;
+}
+
+// How far a conversion from UTF-8 to GBK has come: the bytes read, and the ends of the GBK and
+// the remembered units written.
+struct Progress {
+  std::size_t read = 0;
+  char* gbk = nullptr;
+  char16_t* units = nullptr;
+};
+
+// Converts ASCII and the three-byte characters whose pair reads back, the markup and the Chinese
+// text of a page, from `progress` on, up to any other character; GBK is written up to `gbk_end`
+// and each character's unit is remembered up to `units_end`. Eight bytes are read and may be
+// written at a time, so the last few bytes, and the last few before the room for GBK or units
+// runs out, are left to the caller too. Kept out of line, the loop has every register for its
+// positions.
+[[gnu::noinline]] Progress convert_common_characters(const unsigned char* bytes, std::size_t size,
+                                                     const std::uint16_t* table,
+                                                     const char* gbk_end, const char16_t* units_end,
+                                                     Progress progress) {
+  auto [i, gbk, units] = progress;
+  // No character here writes more bytes of GBK, or more units, than it reads, so the room left
+  // for them bounds how far the loop may read as well.
+  const std::size_t end = std::min({size, i + static_cast<std::size_t>(gbk_end - gbk),
+                                    i + static_cast<std::size_t>(units_end - units)});
+  if (end < sizeof(std::uint64_t)) return progress;
+  const std::size_t last_start = end - sizeof(std::uint64_t);
+  while (i <= last_start) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & 0x80) == 0) {
+      // The whole word is stored, but only the ASCII bytes it starts with count; what comes
+      // after them overwrites the rest.
+      const std::uint64_t others = word & high_bits;
+      const std::size_t count =
+          others == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+      std::memcpy(gbk, &word, sizeof word);
+      widen_ascii(bytes + i, units);
+      gbk += count;
+      units += count;
+      i += count;
+      continue;
+    }
+    const char16_t unit = three_byte_unit(word);
+    const std::uint16_t form = table[unit];
+    if (unit == 0 || form <= 0xFF || form == no_gbk) break;
+    gbk[0] = static_cast<char>(form >> 8);
+    gbk[1] = static_cast<char>(form & 0xFF);
+    gbk += 2;
+    *units++ = unit;
+    i += 3;
+  }
+  return {i, gbk, units};
+}
+
+// What a character that convert_common_characters leaves made.
+struct OtherCharacter {
+  std::size_t length = 0;      // the bytes of UTF-8 it took
+  std::size_t gbk_length = 0;  // the bytes of GBK it wrote
+  // Its unit, when its GBK form reads back as that unit: that is, when the table held the
+  // character and the form it gave reads back.
+  std::optional<char16_t> unit_read_back;
+};
+
+// Converts the character at `start` of `text`, or the bytes up to the next ASCII byte when they
+// make none, into `gbk`, which has room up to `gbk_end`: through the table where it holds the
+// character, through both steps of the converter otherwise. Nothing when the result does not fit.
+std::optional<OtherCharacter> convert_other_character(std::string_view text, std::size_t start,
+                                                      const std::uint16_t* table, char* gbk,
+                                                      const char* gbk_end) {
+  const auto character = utf8_character(text, start);
+  if (character && character->second <= 0xFFFF) {
+    const auto unit = static_cast<char16_t>(character->second);
+    const std::uint16_t form = table[unit];
+    const std::ptrdiff_t form_length = form > 0xFF ? 2 : 1;
+    char* end_of_written = gbk;
+    if (gbk_end - gbk >= form_length && append_gbk_of(unit, table, end_of_written)) {
+      return OtherCharacter{character->first, static_cast<std::size_t>(end_of_written - gbk),
+                            reads_back(unit, form) ? std::optional(unit) : std::nullopt};
+    }
+  }
+  const std::size_t end = character ? start + character->first : next_ascii(text, start);
+  const std::string_view stretch = text.substr(start, end - start);
+  std::u16string units(stretch.size(), u'\0');
+  const std::optional<std::size_t> unit_count =
+      convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
+  if (!unit_count) return std::nullopt;
+  const std::optional<std::size_t> converted =
+      convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), gbk,
+                         static_cast<std::size_t>(gbk_end - gbk));
+  if (!converted) return std::nullopt;
+  return OtherCharacter{stretch.size(), *converted, std::nullopt};
+}
+
+// The remembered units are zero-filled as they are reached, a stretch at a time, rather than all
+// at once for each page: a string that held a page before has most of the room already.
+constexpr std::size_t units_stretch = std::size_t{1} << 16;
+
+// Grows `units`, within the room it has reserved, so that `wanted` units fit after `end`, which
+// points into it; answers where `end` points after the growth.
+char16_t* room_for_units(std::u16string& units, char16_t* end, std::size_t wanted) {
+  const auto written = static_cast<std::size_t>(end - units.data());
+  if (units.size() - written < wanted) {
+    units.resize(std::min(units.capacity(), written + std::max(wanted, units_stretch)));
+  }
+  return units.data() + written;
 }
 
 // UTF-8 to GBK into `target`, which has room for `room` bytes: the two steps of the converter,
@@ -757,59 +851,41 @@ std::size_t next_ascii(std::string_view text, std::size_t start) {
 std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* target,
                                                 std::size_t room) {
   const std::uint16_t* const table = gbk_of_unit().data();
-  const std::vector<bool>& round_trips = unit_round_trips();
-  char* end_of_written = target;
-  char* const target_end = target + room;
-  std::u16string units;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const char* const gbk_end = target + room;
   ReadBack& read_back = last_read_back();
-  // Kept apart from the thread's memo until the end, so that the loops need not store it.
   bool units_read_back = true;
-  read_back.units.resize(text.size());
-  char16_t* read_back_end = read_back.units.data();
-  for (std::size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      const std::size_t count = ascii_at(text, i);
-      if (static_cast<std::size_t>(target_end - end_of_written) < count) return std::nullopt;
-      copy_ascii(text.data() + i, count, end_of_written);
-      copy_ascii(text.data() + i, count, read_back_end);
-      end_of_written += count;
-      read_back_end += count;
-      i += count;
-      continue;
-    }
-    // Most other characters are three bytes long, the Chinese ones among them.
-    if (const std::size_t run_end =
-            convert_three_byte_run(text, i, table, round_trips, end_of_written, target_end,
-                                   read_back_end, units_read_back);
-        run_end != i) {
-      i = run_end;
-      continue;
-    }
-    const auto character = utf8_character(text, i);
-    if (character && character->second <= 0xFFFF && target_end - end_of_written >= 2 &&
-        append_gbk_of(static_cast<char16_t>(character->second), table, end_of_written)) {
-      *read_back_end++ = static_cast<char16_t>(character->second);
-      units_read_back = units_read_back && round_trips[character->second];
-      i += character->first;
-      continue;
-    }
-    units_read_back = false;
-    const std::size_t end = character ? i + character->first : next_ascii(text, i);
-    const std::string_view stretch = text.substr(i, end - i);
-    units.resize(stretch.size());
-    const std::optional<std::size_t> unit_count =
-        convert_to_utf16(CP_UTF8, stretch, units.data(), units.size());
-    if (!unit_count) return std::nullopt;
-    const std::optional<std::size_t> converted =
-        convert_from_utf16(CP_GBK, std::u16string_view(units.data(), *unit_count), end_of_written,
-                           static_cast<std::size_t>(target_end - end_of_written));
-    if (!converted) return std::nullopt;
-    end_of_written += *converted;
-    i = end;
+  if (!read_back.units || read_back.units.use_count() > 1) {
+    read_back.units = std::make_shared<std::u16string>();
   }
-  read_back.units.resize(static_cast<std::size_t>(read_back_end - read_back.units.data()));
+  std::u16string& units = *read_back.units;
+  // No character makes more units than it has bytes, and the units of the converter's own steps
+  // are not remembered, so a unit a byte, and the zero unit after them, is room enough.
+  units.reserve(text.size() + 1);
+  Progress progress{0, target, units.data()};
+  while (true) {
+    progress.units =
+        room_for_units(units, progress.units, std::min(text.size() - progress.read, units_stretch));
+    progress = convert_common_characters(bytes, text.size(), table, gbk_end,
+                                         units.data() + units.size(), progress);
+    if (progress.read == text.size()) break;
+    progress.units = room_for_units(units, progress.units, 1);
+    const std::optional<OtherCharacter> other =
+        convert_other_character(text, progress.read, table, progress.gbk, gbk_end);
+    if (!other) return std::nullopt;
+    if (other->unit_read_back) {
+      *progress.units++ = *other->unit_read_back;
+    } else {
+      units_read_back = false;
+    }
+    progress.gbk += other->gbk_length;
+    progress.read += other->length;
+  }
+  const auto unit_count = static_cast<std::size_t>(progress.units - units.data());
+  units.resize(unit_count + 1);
+  units[unit_count] = u'\0';
   read_back.holds = units_read_back;
-  return static_cast<std::size_t>(end_of_written - target);
+  return static_cast<std::size_t>(progress.gbk - target);
 }
 
 }  // namespace
@@ -872,9 +948,9 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
   }
   const unsigned table = table_of(code_page);
   if (ReadBack& read_back = last_read_back();
-      table == CP_GBK && read_back.holds && text == read_back.gbk) {
-    const std::size_t unit_count = read_back.units.size();
-    std::copy(read_back.units.begin(), read_back.units.end(), wide);
+      table == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
+    const std::size_t unit_count = read_back.units->size() - 1;
+    std::copy_n(read_back.units->data(), unit_count, wide);
     // A text is read back once.
     forget(read_back);
     return unit_count;
@@ -889,6 +965,23 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
 std::u16string multibyte_to_wide(std::string_view text, unsigned code_page) {
   std::u16string units(text.size() * most_units_a_byte, u'\0');
   units.resize(multibyte_to_wide(text, code_page, units.data()));
+  return units;
+}
+
+std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_view text,
+                                                                   unsigned code_page) {
+  if (ReadBack& read_back = last_read_back();
+      !text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX) && is_known(code_page) &&
+      table_of(code_page) == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
+    std::shared_ptr<const std::u16string> units = read_back.units;
+    // A text is read back once.
+    forget(read_back);
+    return units;
+  }
+  auto units = std::make_shared<std::u16string>(text.size() * most_units_a_byte + 1, u'\0');
+  const std::size_t unit_count = multibyte_to_wide(text, code_page, units->data());
+  // The zero unit after the converted ones is already in place.
+  units->resize(unit_count == 0 ? 0 : unit_count + 1);
   return units;
 }
 
@@ -920,17 +1013,16 @@ std::string convert_code_page(std::string_view text, unsigned from_code_page,
       uses_tables(text.size(), gbk_table_made) &&
       text.size() <= static_cast<std::size_t>(INT_MAX)) {
     // Text of the basic plane makes no more bytes of GBK than of UTF-8; any text that does takes
-    // the steps one by one.
-    std::string gbk(text.size(), '\0');
-    const std::optional<std::size_t> written = utf8_to_gbk_by_table(text, gbk.data(), gbk.size());
+    // the steps one by one. The GBK is written where the thread remembers it: the room kept from
+    // the last text needs no zero-fill.
     ReadBack& read_back = last_read_back();
+    if (read_back.gbk.size() < text.size()) read_back.gbk.resize(text.size());
+    const std::optional<std::size_t> written =
+        utf8_to_gbk_by_table(text, read_back.gbk.data(), text.size());
     if (written) {
-      gbk.resize(*written);
-      if (read_back.holds) {
-        read_back.gbk = gbk;
-      } else {
-        forget(read_back);
-      }
+      read_back.gbk_size = *written;
+      std::string gbk(remembered_gbk(read_back));
+      if (!read_back.holds) forget(read_back);
       return gbk;
     }
     forget(read_back);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ constexpr std::size_t shortest_tabled_text = 4096;
 std::u16string multibyte_to_wide(std::string_view text, unsigned code_page);
 // The same into `wide`, which has room for a unit per byte of `text`; answers the units written.
 std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide);
+// The same followed by one zero unit (empty, without it, where the above is empty), for a reader
+// that shares the units rather than copying them: the GBK text this thread last made from UTF-8
+// hands over the units its conversion decoded.
+std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_view text,
+                                                                   unsigned code_page);
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
                               std::uint32_t flags = 0);
 // From one code page to another through UTF-16, as the two conversions above in turn.

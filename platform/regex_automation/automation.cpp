@@ -72,5 +72,13 @@ std::optional<std::u16string> variant_to_string(const Variant& value) {
     if (bytes->size() % 2 != 0) units.push_back(bytes->back());
     return units;
   }
+  if (const auto* shared = std::get_if<SharedString>(&value); shared && *shared) return **shared;
   return std::nullopt;
+}
+
+SharedString variant_to_shared_string(const Variant& value) {
+  if (const auto* shared = std::get_if<SharedString>(&value)) return *shared;
+  auto string = variant_to_string(value);
+  if (!string) return nullptr;
+  return std::make_shared<const std::u16string>(std::move(*string));
 }

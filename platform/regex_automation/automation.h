@@ -20,8 +20,13 @@ class AutomationObject;
 // A counted reference: the object lives while any reference to it does.
 using ObjectRef = std::shared_ptr<AutomationObject>;
 
-// Empty, truth value, integer, UTF-16 string, byte array or object.
-using Variant = std::variant<std::monostate, bool, std::int32_t, std::u16string, Bytes, ObjectRef>;
+// A UTF-16 string handed over by reference rather than copied, as the platform hands a long
+// string to a member that only reads it. An empty reference is no string.
+using SharedString = std::shared_ptr<const std::u16string>;
+
+// Empty, truth value, integer, UTF-16 string, byte array, object or shared UTF-16 string.
+using Variant = std::variant<std::monostate, bool, std::int32_t, std::u16string, Bytes, ObjectRef,
+                             SharedString>;
 
 using Arguments = std::span<const Variant>;
 
@@ -51,6 +56,9 @@ std::optional<Variant> call_method(const ObjectRef& object, std::u16string_view 
 std::optional<bool> variant_to_bool(const Variant& value);
 std::optional<std::int32_t> variant_to_integer(const Variant& value);
 std::optional<std::u16string> variant_to_string(const Variant& value);
+// The same string, shared: a shared string as it is, any other in a string of its own; an empty
+// reference where variant_to_string gives nothing.
+SharedString variant_to_shared_string(const Variant& value);
 
 // Compares member names and identifiers as the platform does, ignoring the case of ASCII letters.
 bool same_name(std::u16string_view left, std::u16string_view right);

@@ -121,10 +121,10 @@ class RegexpObject : public AutomationObject {
 
   std::optional<Variant> execute(Arguments arguments) {
     if (arguments.size() != 1) return std::nullopt;
-    auto subject = variant_to_string(arguments[0]);
+    // A shared subject, a page for instance, is searched where it stands.
+    auto subject = variant_to_shared_string(arguments[0]);
     if (!subject) return std::nullopt;
-    auto matches = regexp_execute(pattern_, options_,
-                                  std::make_shared<const std::u16string>(std::move(*subject)));
+    auto matches = regexp_execute(pattern_, options_, std::move(subject));
     if (!matches) return std::nullopt;
     return ObjectRef(std::make_shared<MatchCollectionObject>(
         std::make_shared<const RegexpMatches>(std::move(*matches))));

@@ -31,6 +31,13 @@ TEST(GbkToUtf16, ConvertsAndKeepsOrDropsTheZeroUnit) {
   for (const GbkToUtf16Case& c : cases) {
     EXPECT_EQ(hex_of(gbk_to_utf16(text_from_hex(c.text_hex), c.drop_terminator)), c.expected_hex)
         << "text=" << c.text_hex << " drop_terminator=" << c.drop_terminator;
+    if (!c.drop_terminator) {
+      const auto shared = gbk_to_shared_utf16(text_from_hex(c.text_hex));
+      EXPECT_EQ(hex_of(std::string_view(reinterpret_cast<const char*>(shared->data()),
+                                        2 * shared->size())),
+                c.expected_hex)
+          << "shared, text=" << c.text_hex;
+    }
   }
 }
 

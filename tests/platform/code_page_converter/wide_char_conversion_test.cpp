@@ -299,13 +299,46 @@ TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
   for (const std::string& ending : endings) {
     const std::string gbk = convert_code_page(page + ending, CP_UTF8, CP_GBK);
     ASSERT_EQ(gbk, multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, page + ending)));
-    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
-    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide_by_size_query(CP_GBK, gbk)) << ending;
+    const std::u16string wide = wide_by_size_query(CP_GBK, gbk);
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide) << ending;
+    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide) << ending;
+    // The same, handed over with a zero unit after them.
+    convert_code_page(page + ending, CP_UTF8, CP_GBK);
+    EXPECT_EQ(*multibyte_to_terminated_wide(gbk, CP_GBK), wide + u'\0') << ending;
+    EXPECT_EQ(*multibyte_to_terminated_wide(gbk, CP_GBK), wide + u'\0') << ending;
 
     std::string changed = convert_code_page(page + ending, CP_UTF8, CP_GBK);
     changed[4] = '\xB6';
     EXPECT_EQ(multibyte_to_wide(changed, CP_GBK), wide_by_size_query(CP_GBK, changed)) << ending;
   }
+}
+
+// Units handed over stay as they were while the thread converts further pages, and a page after
+// them, made where they were once they are let go, reads back as its own.
+TEST(CodePageConverter, UnitsHandedOverStayAsTheyWereWhileFurtherPagesConvert) {
+  const std::string first_page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
+  const std::string second_page = tabled(std::string("<p>\xE6\xA0\x87\xE7\xAD\xBE HD</p>\n"));
+  const std::string first = convert_code_page(first_page, CP_UTF8, CP_GBK);
+  auto first_units = multibyte_to_terminated_wide(first, CP_GBK);
+  const std::u16string first_wide = wide_by_size_query(CP_GBK, first) + u'\0';
+  ASSERT_EQ(*first_units, first_wide);
+
+  const std::string second = convert_code_page(second_page, CP_UTF8, CP_GBK);
+  const auto second_units = multibyte_to_terminated_wide(second, CP_GBK);
+  EXPECT_EQ(*first_units, first_wide);
+  EXPECT_EQ(*second_units, wide_by_size_query(CP_GBK, second) + u'\0');
+
+  first_units.reset();
+  const std::string again = convert_code_page(first_page, CP_UTF8, CP_GBK);
+  EXPECT_EQ(*multibyte_to_terminated_wide(again, CP_GBK), first_wide);
+  EXPECT_EQ(*second_units, wide_by_size_query(CP_GBK, second) + u'\0');
+
+  // A page far longer than the one before it, whose units outgrow the room it left.
+  std::string long_page;
+  while (long_page.size() < 400'000) long_page += first_page + second_page;
+  const std::string long_gbk = convert_code_page(long_page, CP_UTF8, CP_GBK);
+  EXPECT_EQ(*multibyte_to_terminated_wide(long_gbk, CP_GBK),
+            wide_by_size_query(CP_GBK, long_gbk) + u'\0');
 }
 
 }  // namespace

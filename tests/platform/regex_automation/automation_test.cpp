@@ -133,6 +133,15 @@ TEST_F(Initialised, AMatchCollectionReadsCountItemsAndGroups) {
   EXPECT_EQ(string_of(get_property(matches, u"Count")), Variant(std::int32_t{2}));
 }
 
+TEST_F(Initialised, ASharedSubjectIsSearchedAsItsStringIsAndAnEmptyReferenceIsNone) {
+  const ObjectRef matches =
+      execute(u"(\\d)-", SharedString(std::make_shared<const std::u16string>(u"中1-2-")));
+  ASSERT_NE(matches, nullptr);
+  EXPECT_EQ(string_of(get_property(matches, u"Count")), Variant(std::int32_t{2}));
+  EXPECT_EQ(string_of(get_property(item(matches, 1), u"FirstIndex")), Variant(std::int32_t{3}));
+  EXPECT_EQ(execute(u"a", SharedString()), nullptr);
+}
+
 TEST_F(Initialised, ASubjectGivenAsBytesIsReadAsLittleEndianUnits) {
   // "a中a" and a trailing zero unit.
   const Bytes units{0x61, 0x00, 0x2D, 0x4E, 0x61, 0x00, 0x00, 0x00};
@@ -174,6 +183,12 @@ TEST(VariantConversions, FollowThePlatformsRules) {
   EXPECT_EQ(variant_to_string(Bytes{0x41, 0x00, 0x42}), std::u16string(u"AB"))
       << "an odd last byte is a unit of its own";
   EXPECT_EQ(variant_to_string(ObjectRef()), std::nullopt);
+  const auto shared = std::make_shared<const std::u16string>(u"ab");
+  EXPECT_EQ(variant_to_string(shared), u"ab");
+  EXPECT_EQ(variant_to_string(SharedString()), std::nullopt);
+  EXPECT_EQ(variant_to_shared_string(shared), shared) << "shared as it is, not copied";
+  EXPECT_EQ(*variant_to_shared_string(Bytes{0x41, 0x00, 0x42}), u"AB");
+  EXPECT_EQ(variant_to_shared_string(ObjectRef()), nullptr);
 }
 
 }  // namespace
