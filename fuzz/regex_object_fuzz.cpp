@@ -3,6 +3,7 @@
 // subject, and over an ASCII subject the result pattern finds what a plain scan finds; a pattern
 // that does not run leaves nothing to read.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -142,6 +143,41 @@ void check_against_scan(RegexObject& regex, const Text& subject, bool case_sensi
   }
 }
 
+// Everything a regular-expression object lets read of its matches, in order.
+TextArray everything_read(RegexObject& regex) {
+  TextArray read;
+  for (int match = 1; match <= regex.match_count(); ++match) {
+    int position = -3;
+    read.push_back(regex.match_text(match, &position));
+    read.push_back(std::to_string(position));
+    for (int group = 1; group <= 2; ++group) {
+      read.push_back(regex.submatch_text(match, group, &position));
+      read.push_back(std::to_string(position));
+    }
+  }
+  return read;
+}
+
+// A page decoded from UTF-8 hands the units its conversion made to the object, and a second
+// object over the same GBK converts it afresh: both read alike, and the first still reads as it
+// did after further pages have converted.
+void check_handed_over_page(const Text& utf8) {
+  // Once a long text has made the converter's tables, texts of any length go through them.
+  static const bool tables_made = !utf8_to_gbk(Text(8192, 'a')).empty();
+  FUZZ_CHECK(tables_made);
+  const Text gbk = utf8_to_gbk(utf8);
+  RegexObject handed_over;
+  handed_over.create(result_item_pattern, gbk);
+  RegexObject converted;
+  converted.create(result_item_pattern, gbk);
+  const TextArray read = everything_read(handed_over);
+  FUZZ_CHECK(read == everything_read(converted));
+  FUZZ_CHECK(!utf8_to_gbk(utf8 + "<a href=\"x\">y</a></li><li>").empty());
+  RegexObject next_page;
+  next_page.create(result_item_pattern, utf8_to_gbk(Text(utf8.size(), '<')));
+  FUZZ_CHECK(read == everything_read(handed_over));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -162,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_matches(regex, input, 2);
     const Text subject = input.substr(0, input.find('\0'));
     if (is_ascii(subject)) check_against_scan(regex, subject, case_sensitive, global);
+    check_handed_over_page(subject);
     return 0;
   }
 

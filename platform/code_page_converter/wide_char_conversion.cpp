@@ -548,8 +548,7 @@ struct ReadBack {
   std::string gbk;
   std::size_t gbk_size = 0;
   // The units, then a zero unit, so that they can be handed over as a terminated text. Once handed
-  // over they are the reader's to keep, and the next text is written into them only after the
-  // reader has let them go.
+  // over they are the reader's alone, and the next text is written into units of its own.
   std::shared_ptr<std::u16string> units;
   bool holds = false;
 };
@@ -710,15 +709,19 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
 }
 
-// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension, which the compiler
-// does in a few vector instructions whatever it makes of the code around it.
+// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension where there is one,
+// which the compiler does in a few vector instructions whatever it makes of the code around it.
 void widen_ascii(const unsigned char* bytes, char16_t* units) {
+#if defined(__GNUC__)
   using EightBytes [[gnu::vector_size(8)]] = std::uint8_t;
   using EightUnits [[gnu::vector_size(16)]] = std::uint16_t;
   EightBytes ascii;
   std::memcpy(&ascii, bytes, sizeof ascii);
   const auto widened = __builtin_convertvector(ascii, EightUnits);
   std::memcpy(units, &widened, sizeof widened);
+#else
+  std::copy_n(bytes, 8, units);
+#endif
 }
 
 // The unit of the three-byte UTF-8 character that the first three bytes of `word` make, or 0 when
@@ -855,9 +858,7 @@ std::optional<std::size_t> utf8_to_gbk_by_table(std::string_view text, char* tar
   const char* const gbk_end = target + room;
   ReadBack& read_back = last_read_back();
   bool units_read_back = true;
-  if (!read_back.units || read_back.units.use_count() > 1) {
-    read_back.units = std::make_shared<std::u16string>();
-  }
+  if (!read_back.units) read_back.units = std::make_shared<std::u16string>();
   std::u16string& units = *read_back.units;
   // No character makes more units than it has bytes, and the units of the converter's own steps
   // are not remembered, so a unit a byte, and the zero unit after them, is room enough.
@@ -973,7 +974,7 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
   if (ReadBack& read_back = last_read_back();
       !text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX) && is_known(code_page) &&
       table_of(code_page) == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
-    std::shared_ptr<const std::u16string> units = read_back.units;
+    std::shared_ptr<const std::u16string> units = std::move(read_back.units);
     // A text is read back once.
     forget(read_back);
     return units;

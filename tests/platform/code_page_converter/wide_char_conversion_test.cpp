@@ -313,8 +313,8 @@ TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
   }
 }
 
-// Units handed over stay as they were while the thread converts further pages, and a page after
-// them, made where they were once they are let go, reads back as its own.
+// Units handed over stay as they were while the thread converts further pages, and a page
+// converted after they are let go reads back as its own.
 TEST(CodePageConverter, UnitsHandedOverStayAsTheyWereWhileFurtherPagesConvert) {
   const std::string first_page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
   const std::string second_page = tabled(std::string("<p>\xE6\xA0\x87\xE7\xAD\xBE HD</p>\n"));
