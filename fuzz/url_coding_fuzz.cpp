@@ -30,6 +30,31 @@ bool is_well_encoded(const Text& encoded, bool keep_plain) {
   return true;
 }
 
+int digit_or_minus_two(char byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  return -2;
+}
+
+// The decoding as it is defined, a byte at a time over the text as far as its first NUL.
+Text decoded_by_definition(const Text& raw) {
+  const Text text = raw.substr(0, raw.find('\0'));
+  Text decoded;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '%') {
+      decoded += text[i++];
+      continue;
+    }
+    const int high = i + 1 < text.size() ? digit_or_minus_two(text[i + 1]) : 0;
+    const int low = i + 2 < text.size() ? digit_or_minus_two(text[i + 2]) : 0;
+    const char byte = static_cast<char>((high * 16 + low) & 0xFF);
+    if (byte != '\0') decoded += byte;
+    i += 3;
+  }
+  return decoded;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -42,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(decoded.size() <= text.size());
     FUZZ_CHECK(decoded.find('\0') == Text::npos);
     FUZZ_CHECK(decoded == url_decode(text, from_utf8));
+    const Text by_definition = decoded_by_definition(raw);
+    FUZZ_CHECK(decoded == (from_utf8 ? utf8_to_gbk(by_definition) : by_definition));
   }
 
   for (bool keep_plain : {false, true}) {

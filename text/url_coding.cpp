@@ -1,6 +1,9 @@
 #include "text/url_coding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/code_page_converter/wide_char_conversion.h"
@@ -25,6 +28,45 @@ int digit_value(char character) {
   return -2;
 }
 
+bool has_zero_byte(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101;
+  constexpr std::uint64_t tops = 0x8080808080808080;
+  return ((word - ones) & ~word & tops) != 0;
+}
+
+// Decodes the escapes of `text` as far as its first NUL into `decoded`, which has room for as
+// many bytes as the text; answers the bytes written. Runs without "%" or NUL go eight bytes at a
+// time: a page holds an escape every line or so, too often for a search and a copy per run.
+std::size_t decode_escapes(const Text& text, char* decoded) {
+  constexpr std::uint64_t percents = 0x2525252525252525;
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t read = 0;
+  std::size_t written = 0;
+  while (true) {
+    for (std::uint64_t word = 0; read + sizeof word <= size; read += sizeof word) {
+      std::memcpy(&word, bytes + read, sizeof word);
+      if (has_zero_byte(word) || has_zero_byte(word ^ percents)) break;
+      std::memcpy(decoded + written, &word, sizeof word);
+      written += sizeof word;
+    }
+    if (read == size || bytes[read] == '\0') return written;
+    if (bytes[read] != '%') {
+      decoded[written++] = bytes[read++];
+      continue;
+    }
+    // A digit past the end is worth 0: the search for nothing answers the first position.
+    const bool high_present = read + 1 < size && bytes[read + 1] != '\0';
+    const bool low_present = high_present && read + 2 < size && bytes[read + 2] != '\0';
+    const int high = high_present ? digit_value(bytes[read + 1]) : 0;
+    const int low = low_present ? digit_value(bytes[read + 2]) : 0;
+    const auto byte = static_cast<unsigned char>((high * 16 + low) & 0xFF);
+    if (byte != 0) decoded[written++] = static_cast<char>(byte);
+    if (!low_present) return written;
+    read += 3;
+  }
+}
+
 }  // namespace
 
 Text url_encode(const Text& text, bool keep_plain, bool as_utf8) {
@@ -46,21 +88,17 @@ Text url_encode(const Text& text, bool keep_plain, bool as_utf8) {
 }
 
 Text url_decode(const Text& text, bool from_utf8) {
-  const std::string_view bytes(text.c_str());
-  Text decoded;
-  decoded.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::size_t percent = std::min(bytes.find('%', i), bytes.size());
-    decoded.append(bytes.substr(i, percent - i));
-    if (percent == bytes.size()) break;
-    // A digit past the end is worth 0: the search for nothing answers the first position.
-    const int high = percent + 1 < bytes.size() ? digit_value(bytes[percent + 1]) : 0;
-    const int low = percent + 2 < bytes.size() ? digit_value(bytes[percent + 2]) : 0;
-    const auto byte = static_cast<unsigned char>((high * 16 + low) & 0xFF);
-    if (byte != 0) decoded.push_back(static_cast<char>(byte));
-    i = percent + 3;
-  }
-  // No NUL reaches `decoded`, so the conversion need not look for one.
-  return from_utf8 ? convert_code_page(decoded, CP_UTF8, CP_GBK) : decoded;
+  // The decoded bytes are never more than the text's. Each thread keeps the room it decoded its
+  // last page in, so that a page is not decoded into fresh memory, which costs more to touch than
+  // to decode; room for an unusually long text is given back.
+  thread_local std::string room;
+  constexpr std::size_t kept_room = std::size_t{32} << 20;
+  if (room.size() < text.size()) room.resize(text.size());
+  const std::size_t length = decode_escapes(text, room.data());
+  // No NUL reaches the decoded bytes, so the conversion need not look for one.
+  Text decoded = from_utf8
+                     ? convert_code_page(std::string_view(room.data(), length), CP_UTF8, CP_GBK)
+                     : Text(room.data(), length);
+  if (room.size() > kept_room) std::string().swap(room);
+  return decoded;
 }
