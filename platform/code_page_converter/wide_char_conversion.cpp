@@ -568,6 +568,11 @@ std::string_view remembered_gbk(const ReadBack& read_back) {
   return std::string_view(read_back.gbk.data(), read_back.gbk_size);
 }
 
+// Whether the thread remembers the units of `text`, a GBK text it made from UTF-8.
+bool remembers_units_of(const ReadBack& read_back, std::string_view text) {
+  return read_back.holds && text == remembered_gbk(read_back);
+}
+
 ReadBack& last_read_back() {
   thread_local ReadBack read_back;
   return read_back;
@@ -833,7 +838,8 @@ std::optional<OtherCharacter> convert_other_character(std::string_view text, std
 }
 
 // The remembered units are zero-filled as they are reached, a stretch at a time, rather than all
-// at once for each page: a string that held a page before has most of the room already.
+// at once for each page: the stretch just filled is still in the cache when it is written, and a
+// string that held a page before (one read back by copy) has most of the room already.
 constexpr std::size_t units_stretch = std::size_t{1} << 16;
 
 // Grows `units`, within the room it has reserved, so that `wanted` units fit after `end`, which
@@ -949,7 +955,7 @@ std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_
   }
   const unsigned table = table_of(code_page);
   if (ReadBack& read_back = last_read_back();
-      table == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
+      table == CP_GBK && remembers_units_of(read_back, text)) {
     const std::size_t unit_count = read_back.units->size() - 1;
     std::copy_n(read_back.units->data(), unit_count, wide);
     // A text is read back once.
@@ -973,7 +979,7 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
                                                                    unsigned code_page) {
   if (ReadBack& read_back = last_read_back();
       !text.empty() && text.size() <= static_cast<std::size_t>(INT_MAX) && is_known(code_page) &&
-      table_of(code_page) == CP_GBK && read_back.holds && text == remembered_gbk(read_back)) {
+      table_of(code_page) == CP_GBK && remembers_units_of(read_back, text)) {
     std::shared_ptr<const std::u16string> units = std::move(read_back.units);
     // A text is read back once.
     forget(read_back);
