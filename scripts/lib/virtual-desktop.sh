@@ -22,8 +22,29 @@ start_virtual_desktop() {
   for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
   [[ -s "$work/display" ]] || { echo "$0: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  started+=($!)
+  # openbox ends at once when it cannot connect, leaving every later window unframed, and once it
+  # could not reach a display Xvfb had just named: wait until the display serves a client, and
+  # start openbox again if it ended before taking the screen.
+  for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+  xprop -root >/dev/null 2>&1 || { echo "$0: Xvfb serves no client on $DISPLAY" >&2; return 1; }
+  local window_manager
+  for _ in 1 2 3; do
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    window_manager=$!
+    for _ in $(seq 50); do
+      if [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *"window id"* ]]; then
+        started+=("$window_manager")
+        return 0
+      fi
+      kill -0 "$window_manager" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$window_manager" 2>/dev/null || true
+    wait "$window_manager" 2>/dev/null || true
+  done
+  echo "$0: openbox did not take the screen of $DISPLAY:" >&2
+  cat "$work/openbox.log" >&2
+  return 1
 }
 
 # Starts the demo site of the build in $1 on port $2 and waits until it answers.
