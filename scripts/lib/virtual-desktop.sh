@@ -15,8 +15,9 @@ stop_everything() {
 # Starts Xvfb with a screen of the given size and openbox on it, and exports DISPLAY.
 start_virtual_desktop() {
   local width=$1 height=$2
-  # Xvfb picks a free display number itself and writes it to the descriptor it is given.
-  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp \
+  # Xvfb picks a free display number itself and writes it to the descriptor it is given. Without
+  # -noreset it would reset whenever its last client left, such as the probe below.
+  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset \
     3>"$work/display" 2>"$work/xvfb.log" &
   started+=($!)
   for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
