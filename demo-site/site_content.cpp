@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "demo-site/page_text.h"
+
 namespace {
 
 std::uint64_t fnv1a(const std::string& bytes, std::uint64_t seed) {
@@ -34,39 +36,6 @@ std::uint64_t hit_hash(const std::string& keyword, int page, int index, std::uin
   return fnv1a(key, seed);
 }
 
-int hex_value(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return -1;
-}
-
-// A '%' that is not followed by two hexadecimal digits stands for itself.
-std::string percent_decode(const std::string& text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
-
-std::string percent_encode_byte(unsigned char byte) {
-  static const char digits[] = "0123456789ABCDEF";
-  return {'%', digits[byte >> 4], digits[byte & 0x0F]};
-}
-
-std::string percent_encode_all(const std::string& text) {
-  std::string encoded;
-  for (unsigned char byte : text) encoded += percent_encode_byte(byte);
-  return encoded;
-}
-
 // Letters and digits stay as they are; every other byte becomes an escape.
 std::string percent_encode_marks(const std::string& text) {
   std::string encoded;
@@ -83,34 +52,6 @@ std::string percent_encode_marks(const std::string& text) {
 std::string escape_percent(const std::string& text) {
   std::string escaped;
   for (char c : text) escaped += c == '%' ? std::string("%25") : std::string(1, c);
-  return escaped;
-}
-
-// Markup characters and control characters of a keyword become character references.
-std::string html_text(const std::string& text) {
-  std::string escaped;
-  for (unsigned char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          escaped += "&#" + std::to_string(c) + ";";
-        } else {
-          escaped += static_cast<char>(c);
-        }
-    }
-  }
   return escaped;
 }
 
@@ -147,14 +88,6 @@ bool is_valid_utf8(const std::string& text) {
     i += length;
   }
   return true;
-}
-
-std::optional<int> page_number(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  return std::stoi(text);
 }
 
 std::vector<std::string> path_segments(const std::string& path) {
@@ -410,11 +343,6 @@ std::string fake_detail_page(const std::string& detail_segment, const std::strin
   return page_head("种子详情 " + detail_segment) +
          "<h1>种子详情</h1>\n<p class=\"links\"><a href=\"/play/" + detail_segment + "/\">" +
          magnet_link_opening + link + magnet_link_closing + "</p>\n" + page_foot;
-}
-
-bool is_info_hash(const std::string& text) {
-  return text.size() == 40 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return hex_value(c) >= 0; });
 }
 
 std::string detail_page(const std::string& info_hash) {
