@@ -1,5 +1,5 @@
-// The demo result site: serves generated result and detail pages on 127.0.0.1 until it is
-// interrupted or terminated.
+// The demo result site: serves generated result and detail pages on 127.0.0.1, in two layouts,
+// until it is interrupted or terminated.
 //   fenlowe-demo-site [port]     (default port 47321)
 
 #include <csignal>

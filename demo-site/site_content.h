@@ -1,7 +1,8 @@
 #pragma once
 // The demo result site's pages, generated from the request alone: the same request always gets
 // the same page. Pages are UTF-8. The site knows nothing of the tool's own text types on purpose:
-// it stands for the outside site and shares no code with the program that reads it.
+// it stands for the outside site and shares no code with the program that reads it. The site's
+// second layout, under /gbk/, is gbk_layout.h's.
 
 #include <string>
 

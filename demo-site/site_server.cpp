@@ -18,6 +18,8 @@
 #include <mutex>
 #include <set>
 
+#include "demo-site/gbk_layout.h"
+
 // Raised by stop_site, so that answers that would go on for ever (a drip, an endless body) end
 // and the server's threads can be joined.
 struct SiteStopSignal {
@@ -196,8 +198,11 @@ RunningSite start_site(int port, int hits_per_page) {
       response.set_header("Allow", "GET, HEAD");
       return httplib::Server::HandlerResponse::Handled;
     }
-    deliver(site_page(request.target, site_address(request, port), hits_per_page), request, port,
-            stop, response);
+    const SitePage page =
+        request.target.starts_with(gbk_layout_prefix)
+            ? gbk_layout_page(request.target, hits_per_page)
+            : site_page(request.target, site_address(request, port), hits_per_page);
+    deliver(page, request, port, stop, response);
     return httplib::Server::HandlerResponse::Handled;
   });
   auto listener_done = std::make_shared<std::atomic<bool>>(false);

@@ -1,5 +1,6 @@
 #pragma once
-// The demo site served over HTTP/1.1 on the loopback interface only.
+// The demo site served over HTTP/1.1 on the loopback interface only: the pages of site_content.h,
+// and under /gbk/ those of its second layout (gbk_layout.h).
 
 #include <memory>
 #include <string>

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "demo-site/gbk_layout.h"
 #include "tests/demo-site/loopback_socket.h"
 #include "tests/support/child_process.h"
 
@@ -58,6 +59,20 @@ TEST_F(SiteFixture, ServesTheGeneratedPagesOverHttp) {
   auto missing = client.Get("/nothing/here");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(SiteFixture, ServesTheGbkLayoutUnderItsPrefixWithItsCharset) {
+  httplib::Client client("127.0.0.1", site.port);
+  const std::string target = gbk_result_target("毒战", 1);
+  auto result = client.Get(target);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 200);
+  EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=gbk");
+  EXPECT_EQ(result->body, gbk_layout_page(target).body);
+  auto missing = client.Get(gbk_layout_prefix + "nothing");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->get_header_value("Content-Type"), "text/html; charset=gbk");
 }
 
 TEST_F(SiteFixture, AnUntrustworthyHostHeaderIsReplacedByTheLoopbackAddress) {
