@@ -63,11 +63,13 @@ fuzz: deps
 # targets or benchmarks), read from the ASan tree's compile database: build that tree first. Any
 # finding fails. clang does not know every warning option GCC is given, hence the extra argument.
 # About a minute and a half on two cores. Then no two source files may include each other's
-# headers, directly or in a circle.
+# headers, directly or in a circle, and no file may include from a floor above its own
+# (scripts/check-include-floors).
 tidy: deps
 	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
 		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
 	python3 scripts/check-include-circles
+	python3 scripts/check-include-floors
 
 # A picture of the tool's window on a virtual display, written to docs/screenshot.png.
 screenshot: deps
