@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/download_client/download_client.h"
+#include "platform/download_client/client_settings.h"
 
 struct ClientSources {
   std::optional<std::string> kind_option{};        // --client

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/download_client/download_client.h"
 #include "platform/gui_toolkit/gui_controls.h"
 #include "search/control_names.h"
 #include "text/code_pages.h"

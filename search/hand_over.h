@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "platform/download_client/download_client.h"
+#include "platform/download_client/client_settings.h"
 #include "text/types.h"
 
 // None: the desktop's URL opener. Set while the program starts, before its window opens; workers

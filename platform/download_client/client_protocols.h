@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/download_client/download_client.h"
+#include "platform/download_client/client_settings.h"
 
 // aria2's JSON-RPC: aria2.addUri, with "token:" and the secret first when there is one.
 ClientAnswer send_to_aria2(const ClientSettings& client, const std::string& magnet_utf8);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/download_client/download_client.h"
+#include "platform/download_client/client_settings.h"
 
 struct WebRequest {
   std::string url{};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/download_client/download_client.h"
+
 namespace {
 
 const std::string settings_file = "/home/u/.config/fenlowe/fenlowe.conf";

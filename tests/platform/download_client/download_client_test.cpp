@@ -40,6 +40,16 @@ void PrintTo(const Daemon& daemon, std::ostream* out) {
   *out << client_name(daemon.kind);
 }
 
+}  // namespace
+
+void PrintTo(ClientOutcome outcome, std::ostream* out) {
+  constexpr const char* names[] = {"accepted", "login_refused", "not_running", "error_answer",
+                                   "timed_out"};
+  *out << names[static_cast<int>(outcome)];
+}
+
+namespace {
+
 ClientSettings settings_for(WebClient kind, const RunningDaemon& daemon) {
   return {.kind = kind,
           .address = daemon.address,
