@@ -86,6 +86,21 @@ TEST_P(DownloadClient, AWrongSecretIsARefusedLoginAndAddsNothing) {
   EXPECT_EQ(held.find(hash), std::string::npos) << held;
 }
 
+TEST(QbittorrentClient, AnAddressBannedAfterRefusedLoginsIsRefusedEvenWithTheRightPassword) {
+  std::unique_ptr<RunningDaemon> daemon = start_qbittorrent("quser", "q-password");
+  ASSERT_EQ(daemon->failure, "");
+  ClientSettings client = settings_for(WebClient::qbittorrent, *daemon);
+  ClientSettings wrong = client;
+  wrong.password = "guess";
+  // The web interface bans an address after five refused logins.
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    EXPECT_EQ(send_to_download_client(wrong, magnet).outcome, ClientOutcome::login_refused)
+        << attempt;
+  }
+  ClientAnswer answer = send_to_download_client(client, magnet);
+  EXPECT_EQ(answer.outcome, ClientOutcome::login_refused) << answer.message;
+}
+
 TEST_P(DownloadClient, ALinkTheDaemonRefusesIsAnErrorAnswerWithItsWords) {
   std::unique_ptr<RunningDaemon> daemon = GetParam().start();
   ASSERT_EQ(daemon->failure, "");
