@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/client_choice.h"
 #include "app/site_choice.h"
 #include "platform/gui_toolkit/command_line.h"
+#include "search/hand_over.h"
 #include "search/site_base.h"
 #include "web/http_request.h"
 
@@ -28,13 +30,21 @@ std::vector<CommandLineOption> program_options() {
        "The HTTP proxy to reach the site through. Wins over the settings file and "
        "https_proxy/http_proxy.",
        "host:port"},
+      {{"client"},
+       "Where magnet links go: desktop (the desktop's URL opener), qbittorrent, transmission or "
+       "aria2. Wins over the settings file.",
+       "kind"},
+      {{"client-address"},
+       "The download client's web interface: http:// or https://. Wins over the settings file.",
+       "URL"},
   };
 }
 
 constexpr const char* description =
     "Finds magnet links on a torrent-index site.\n"
     "Settings file: $XDG_CONFIG_HOME/fenlowe/fenlowe.conf (else ~/.config/fenlowe/fenlowe.conf),\n"
-    "key site in group [search], key proxy in group [network].";
+    "key site in group [search], key proxy in group [network], keys kind, address, token, user\n"
+    "and password in group [client].";
 
 std::map<std::string, std::string> process_environment() {
   std::map<std::string, std::string> variables;
@@ -56,6 +66,24 @@ std::optional<std::string> given_value(const ParsedCommandLine& command_line,
 int refuse(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
   return 2;
+}
+
+std::optional<int> apply_client_choice(const ParsedCommandLine& command_line,
+                                       const std::string& settings_file) {
+  ClientSources sources{.kind_option = given_value(command_line, "client"),
+                        .address_option = given_value(command_line, "client-address"),
+                        .settings_file = settings_file};
+  if (!settings_file.empty()) {
+    sources.settings_kind = settings_value(settings_file, "client/kind");
+    sources.settings_address = settings_value(settings_file, "client/address");
+    sources.settings_token = settings_value(settings_file, "client/token");
+    sources.settings_user = settings_value(settings_file, "client/user");
+    sources.settings_password = settings_value(settings_file, "client/password");
+  }
+  ClientChoice choice = choose_client(sources);
+  if (!choice.refusal.empty()) return refuse(choice.refusal);
+  set_download_client(choice.client);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -87,5 +115,5 @@ std::optional<int> apply_command_line(int argc, const char* const* argv) {
   if (!choice.refusal.empty()) return refuse(choice.refusal);
   set_search_site_base(choice.site);
   set_fetch_proxy(choice.proxy);
-  return std::nullopt;
+  return apply_client_choice(command_line, sources.settings_file);
 }

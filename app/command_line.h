@@ -5,7 +5,8 @@
 #include <optional>
 
 // --help and --version print to standard output and answer 0. A command line that cannot be
-// read, or a site or proxy that is not usable (app/site_choice.h), gets one line on standard
-// error and answers 2. Otherwise the site and the proxy are set for every search to come, and
-// the answer is none: the program goes on.
+// read, or a site, proxy or download client that is not usable (app/site_choice.h,
+// app/client_choice.h), gets one line on standard error and answers 2. Otherwise the site and the
+// proxy are set for every search to come, and where magnet links go for every resolution, and the
+// answer is none: the program goes on.
 std::optional<int> apply_command_line(int argc, const char* const* argv);

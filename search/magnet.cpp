@@ -3,6 +3,7 @@
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
+#include "search/hand_over.h"
 #include "search/magnet_link.h"
 #include "text/gbk_literal.h"
 #include "text/url_coding.h"
@@ -23,6 +24,7 @@ void resolve_magnet(const Text& detail_page_address) {
     set_control_text(status_label(), "解析失败，未找到磁力链接"_gbk);
     return;
   }
+  if (hand_over_to_download_client(link)) return;
   switch (open_url(link)) {
     case OpenOutcome::opened:
       set_control_text(status_label(), "解析完毕，已经打开磁力链接"_gbk);
