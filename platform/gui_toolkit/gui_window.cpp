@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/gui_application.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
 #include "platform/threads/program_end.h"
@@ -122,17 +123,6 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
   if (found == press_handlers_.end() || !is_press(event->type())) return false;
   if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) found->second();
   return false;
-}
-
-// The application lives as long as the program: workers may outlast the window.
-void ensure_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argument_count = 1;
-  static char program_name[] = "fenlowe";
-  static char* arguments[] = {program_name, nullptr};
-  new QApplication(argument_count, arguments);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setFont(default_gui_font());
 }
 
 // Black on white, with the selection highlight hidden while the control lacks the focus.
