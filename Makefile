@@ -2,11 +2,14 @@
 # test. Both first install whatever Debian packages are missing.
 
 # A fresh clone on a machine that has built the project before takes its objects from the
-# compiler cache: paths below the checkout are hashed relative to it.
-COMPILER_CACHE := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# compiler cache: paths below the checkout are hashed relative to it. The shell looks for ccache
+# when a recipe runs, after deps has installed it: looked for while make reads this file, it would
+# be missing on a fresh machine's first run, whose tree would be configured without it and built
+# again in full by the next run.
+COMPILER_CACHE = $$(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-CONFIGURE := -G Ninja $(COMPILER_CACHE)
+CONFIGURE = -G Ninja $(COMPILER_CACHE)
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 TSAN_DIR := build/tsan

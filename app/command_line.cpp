@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/client_choice.h"
+#include "app/settings_keys.h"
 #include "app/site_choice.h"
 #include "platform/gui_toolkit/command_line.h"
+#include "platform/gui_toolkit/gui_application.h"
 #include "search/hand_over.h"
 #include "search/site_base.h"
 #include "web/http_request.h"
@@ -63,9 +65,27 @@ std::optional<std::string> given_value(const ParsedCommandLine& command_line,
   return found->second;
 }
 
+constexpr int refused_status = 2;
+
+// Started from the desktop's menu, nobody reads standard error: there the refusal shows in a
+// message window too, and the program ends once it has been closed. Whether standard error is a
+// terminal is what tells the two apart: a person who sent it elsewhere from a terminal chose
+// where to read it.
 int refuse(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
-  return 2;
+  std::fflush(stderr);
+  if (isatty(STDERR_FILENO) == 0) {
+    show_message_and_end(program, "fenlowe 未能启动，请改正设置后再试。\n\n" + reason,
+                         refused_status);
+  }
+  return refused_status;
+}
+
+void warn_of_keys_not_read(const std::string& settings_file) {
+  for (const std::string& warning :
+       settings_key_warnings(settings_file, settings_keys(settings_file))) {
+    std::fprintf(stderr, "%s: warning: %s\n", program, warning.c_str());
+  }
 }
 
 std::optional<int> apply_client_choice(const ParsedCommandLine& command_line,
@@ -107,6 +127,7 @@ std::optional<int> apply_command_line(int argc, const char* const* argv) {
   sources.environment = process_environment();
   sources.settings_file = settings_file_path(sources.environment);
   if (!sources.settings_file.empty()) {
+    warn_of_keys_not_read(sources.settings_file);
     sources.settings_site = settings_value(sources.settings_file, "search/site");
     sources.settings_proxy = settings_value(sources.settings_file, "network/proxy");
   }

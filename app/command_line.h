@@ -6,7 +6,10 @@
 
 // --help and --version print to standard output and answer 0. A command line that cannot be
 // read, or a site, proxy or download client that is not usable (app/site_choice.h,
-// app/client_choice.h), gets one line on standard error and answers 2. Otherwise the site and the
-// proxy are set for every search to come, and where magnet links go for every resolution, and the
+// app/client_choice.h), gets one line on standard error and answers 2; when standard error is no
+// terminal, the refusal also shows in a message window, and the program ends with status 2 once
+// it has been closed. A key of the settings file that is not read (app/settings_keys.h) gets a
+// warning line on standard error and changes nothing else. Otherwise the site and the proxy are
+// set for every search to come, and where magnet links go for every resolution, and the
 // answer is none: the program goes on.
 std::optional<int> apply_command_line(int argc, const char* const* argv);

@@ -6,7 +6,6 @@
 #include "search/hand_over.h"
 #include "search/magnet_link.h"
 #include "text/gbk_literal.h"
-#include "text/url_coding.h"
 #include "web/http_request.h"
 
 void resolve_magnet(const Text& detail_page_address) {
@@ -16,7 +15,6 @@ void resolve_magnet(const Text& detail_page_address) {
     set_control_text(status_label(), "获取失败，请稍后重试"_gbk);
     return;
   }
-  page = url_decode(page, true);
   set_control_text(status_label(), "开始解析..."_gbk);
   Text link = magnet_link_in_page(page);
   set_control_text(status_label(), "开始解析."_gbk);

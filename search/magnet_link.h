@@ -4,10 +4,15 @@
 
 #include "text/types.h"
 
-// The text between the first occurrence of the detail page's start marker and the end marker
-// that follows it, compared byte for byte, case included; empty when either is missing. The
-// page's percent escapes are expected to be decoded already.
-Text magnet_link_in_page(const Text& decoded_page);
+// The magnet link of a detail page as the page writes it. `utf8_page` is the page as it came,
+// UTF-8 with its percent escapes as written. The link is the text between the first occurrence of
+// the start marker and the end marker that follows it, compared byte for byte, case included;
+// empty when either is missing. The markup's character references in it are read ("&amp;" is
+// "&", numeric references name their character); a link written wholly percent-encoded
+// ("magnet%3A%3Fxt%3D...") is decoded once; any other percent escape stays as written, since it
+// is part of what the link says. The link comes back in GBK; a character GBK lacks, and a byte
+// that is not UTF-8, is written as the percent escapes of its bytes instead of being lost.
+Text magnet_link_in_page(const Text& utf8_page);
 
 // Only a magnet link is handed on: whatever else a remote page holds between the markers is not
 // given to the opener. The scheme's letters may be in any case.

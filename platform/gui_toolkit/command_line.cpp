@@ -61,3 +61,10 @@ std::optional<std::string> settings_value(const std::string& path, const std::st
   }
   return value.toString().toStdString();
 }
+
+std::vector<std::string> settings_keys(const std::string& path) {
+  QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+  std::vector<std::string> keys;
+  for (const QString& key : settings.allKeys()) keys.push_back(key.toStdString());
+  return keys;
+}

@@ -37,3 +37,7 @@ std::string command_line_help(const std::string& program, const std::string& des
 // not there. A value the format reads as a list (it holds commas) comes back with its items
 // joined by ", ", much as it was written.
 std::optional<std::string> settings_value(const std::string& path, const std::string& key);
+
+// Every key of the INI file at `path` as "group/key" ("key" for one before any group), in the
+// reader's order; none when the file is not there.
+std::vector<std::string> settings_keys(const std::string& path);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/gui_application.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
 #include "platform/threads/program_end.h"
@@ -124,17 +125,6 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-// The application lives as long as the program: workers may outlast the window.
-void ensure_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argument_count = 1;
-  static char program_name[] = "fenlowe";
-  static char* arguments[] = {program_name, nullptr};
-  new QApplication(argument_count, arguments);
-  QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setFont(default_gui_font());
-}
-
 // Black on white, with the selection highlight hidden while the control lacks the focus.
 void use_plain_text_colours(QWidget* widget) {
   QPalette palette = widget->palette();
@@ -219,14 +209,23 @@ QTimer* make_timer(const ControlLayout& control, QWidget* window) {
   return timer;
 }
 
-QPoint centred_origin(QScreen* screen, int outer_width, int outer_height) {
+// Centred on the screen along each side where the window fits. Along a side where the screen, at
+// its scale factor, is shorter than the window, centring would put the frame's start, and with it
+// the title bar or the left edge, off the screen: there the window starts where the screen's
+// usable area does, and only its far end runs off.
+QPoint opening_origin(QScreen* screen, int outer_width, int outer_height) {
   const QRect area = screen->geometry();
-  return QPoint(area.x() + (area.width() - outer_width) / 2,
-                area.y() + (area.height() - outer_height) / 2);
+  const QRect usable = screen->availableGeometry();
+  auto start = [](int area_start, int area_length, int usable_start, int outer_length) {
+    if (outer_length > area_length) return usable_start;
+    return area_start + (area_length - outer_length) / 2;
+  };
+  return QPoint(start(area.x(), area.width(), usable.x(), outer_width),
+                start(area.y(), area.height(), usable.y(), outer_height));
 }
 
 // Once the window manager has reported the frame, sizes the client area so that the outer size
-// is the one asked for, and centres the frame.
+// is the one asked for, and places the frame as it opened.
 void fit_outer_size_when_framed(QWidget* window, int outer_width, int outer_height) {
   auto* poll = new QTimer(window);
   poll->setInterval(frame_poll_interval_ms);
@@ -239,7 +238,7 @@ void fit_outer_size_when_framed(QWidget* window, int outer_width, int outer_heig
     }
     window->resize(outer_width - frame.left() - frame.right(),
                    outer_height - frame.top() - frame.bottom());
-    window->move(centred_origin(window->screen(), outer_width, outer_height));
+    window->move(opening_origin(window->screen(), outer_width, outer_height));
     poll->deleteLater();
   });
   poll->start();
@@ -324,7 +323,7 @@ void create_window(const WindowLayout& layout) {
 
   QScreen* screen = QGuiApplication::primaryScreen();
   window->resize(layout.outer_width, layout.outer_height);
-  window->move(centred_origin(screen, layout.outer_width, layout.outer_height));
+  window->move(opening_origin(screen, layout.outer_width, layout.outer_height));
 
   window_state().window = window;
   window_state().open = true;

@@ -49,6 +49,8 @@ ControlLayout placed_control(ControlKind kind, const Text& name, int left, int t
                              int height, const Text& text = Text());
 
 // The outer size includes the frame and the title bar; the window opens centred on the screen.
+// On a screen too small for it, it opens at the screen's top, or left, edge instead, so that its
+// title bar is always on the screen.
 struct WindowLayout {
   Text caption;
   int outer_width = 0;

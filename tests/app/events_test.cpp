@@ -76,8 +76,7 @@ class WindowEvents : public DemoSiteWindowTest {
   }
   // The magnet link that the detail page of hit `index` of the first page holds.
   static std::string magnet_of_first_page_hit(int index) {
-    const std::string hash = hit_info_hash(du_zhan, 1, index);
-    return "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8);
+    return magnet_link_for(hit_info_hash(du_zhan, 1, index));
   }
   static std::vector<ListedRow> pages(const std::string& address,
                                       std::initializer_list<int> numbers) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,20 +64,30 @@ const std::vector<std::string> chosen_elsewhere = {"FENLOWE_SITE", "http_proxy",
                                                    "https_proxy",  "HTTPS_PROXY", "no_proxy",
                                                    "NO_PROXY"};
 
+// What would choose a window system: a run without the offscreen one gets only those of them
+// that it sets itself.
+const std::vector<std::string> window_systems = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+
 // Runs the program with `arguments` in this process's environment, less what would choose a
 // site, a proxy or a settings file, plus `variables`. The run ends when the program ends, when
-// `stop_when` holds (the program is then killed), or when the time limit is up (likewise).
+// `stop_when` holds (the program is then killed), or when the time limit is up (likewise). It
+// draws offscreen unless `offscreen` is false.
 ProgramRun run_program(
     const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
     const ConfigurationFolder& configuration,
-    const std::function<bool()>& stop_when = [] { return false; }) {
+    const std::function<bool()>& stop_when = [] { return false; }, bool offscreen = true) {
   std::vector<std::string> argument_texts = {FENLOWE_PROGRAM};
   argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = variables;
   environment.push_back("XDG_CONFIG_HOME=" + configuration.path().string());
-  environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<std::string> removed = chosen_elsewhere;
+  if (offscreen) {
+    environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    removed.insert(removed.end(), window_systems.begin(), window_systems.end());
+  }
   ChildProcess program(argument_texts, environment,
-                       {.removed_variables = chosen_elsewhere, .errors_apart = true});
+                       {.removed_variables = removed, .errors_apart = true});
 
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
@@ -215,6 +227,77 @@ TEST(Program, HelpVersionAndRefusalsEndItBeforeAnyWindowOpens) {
       EXPECT_NE(run.output.find(part), std::string::npos) << one.name << ": " << run.output;
     }
   }
+}
+
+TEST(Program, WithoutADisplayItSaysSoOnOneLineAndEndsWithStatusOne) {
+  ConfigurationFolder configuration;
+  const std::string site = "http://127.0.0.1:" + std::to_string(refused_loopback_port());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> variables;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"no display set",
+       {"--site", site},
+       {},
+       1,
+       "fenlowe: cannot open a window: no display (DISPLAY is not set)\n"},
+      {"a display nobody serves",
+       {"--site", site},
+       {"DISPLAY=:64999"},
+       1,
+       "fenlowe: cannot open a window: could not connect to display :64999\n"},
+      {"a window system that is not there",
+       {"--site", site},
+       {"QT_QPA_PLATFORM=nowhere"},
+       1,
+       "fenlowe: cannot open a window: Could not find the Qt platform plugin \"nowhere\" in "
+       "\"\"\n"},
+      // Standard error is no terminal here, so the refusal would show in a window too.
+      {"a refused site and no display",
+       {"--site", "ftp://x"},
+       {},
+       2,
+       "fenlowe: --site \"ftp://x\": not an http:// or https:// address with a host and an "
+       "optional port\n"},
+  };
+  for (const Case& one : cases) {
+    ProgramRun run = run_program(
+        one.arguments, one.variables, configuration, [] { return false; }, false);
+    EXPECT_FALSE(run.timed_out) << one.name;
+    EXPECT_TRUE(run.ended) << one.name << ": " << run.errors;
+    EXPECT_EQ(run.status, one.status) << one.name;
+    EXPECT_EQ(run.errors, one.errors) << one.name;
+  }
+}
+
+TEST(Program, WarnsOfEachSettingItDoesNotReadAndStartsAllTheSame) {
+  LoopbackHttpServer site(answer_with(http_response(200, {}, "<ul></ul>")));
+  ConfigurationFolder configuration;
+  configuration.write_settings("proxy=nowhere:1\n[search]\nsite=" + site.base_address() +
+                               "\nsitee=http://x\n[network]\nsite=http://y\n[client]\n"
+                               "kind=transmission\n");
+  ProgramRun run = run_program({}, {}, configuration, [&] { return !site.requests().empty(); });
+  EXPECT_FALSE(run.ended) << "ended with " << run.status << ": " << run.errors;
+  ASSERT_EQ(site.requests().size(), 1u) << run.errors;
+  EXPECT_EQ(site.requests()[0].request_line(), "GET " + first_search_target + " HTTP/1.1");
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.errors);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("fenlowe: warning: ")) warnings.push_back(line);
+  }
+  const std::string file = configuration.settings_file();
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "fenlowe: warning: " + file +
+                              ": [network] site: ignored here; it belongs in group [search]",
+                          "fenlowe: warning: " + file + ": [search] sitee: unknown key, ignored",
+                          "fenlowe: warning: " + file +
+                              ": proxy (in no group): ignored here; it belongs in group [network]",
+                      }));
 }
 
 // `text` with "{site}" and "{proxy}" replaced by the addresses of a run's site and proxy.

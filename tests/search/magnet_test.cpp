@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo-site/site_content.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/shared_state.h"
 #include "tests/search/search_window.h"
@@ -62,8 +63,6 @@ TEST_F(MagnetResolution, OpensTheLinkBetweenTheMarkersOrNothingAtAll) {
       {"the first of two",
        opening + magnet + "&dn=first" + closing + "\n" + opening + magnet + "&dn=second" + closing,
        magnet + "&dn=first"},
-      {"escapes decoded, the link's own included",
-       opening + magnet + "&dn=%E6%AF%92%E6%88%98%20HD" + closing, magnet + "&dn=毒战 HD"},
       {"letters of the scheme in any case", opening + "MAGNET:?xt=urn:btih:" + hash + closing,
        "MAGNET:?xt=urn:btih:" + hash},
       {"a bare line feed between the anchors", "BTUP在线观看</a>\n<a href=\"" + magnet + closing,
@@ -92,14 +91,43 @@ TEST_F(MagnetResolution, OpensTheLinkBetweenTheMarkersOrNothingAtAll) {
   }
 }
 
+TEST_F(MagnetResolution, HandsTheOpenerTheLinkAsThePageWritesIt) {
+  struct Case {
+    const char* name;
+    std::string link_in_page;
+    std::string opened;  // UTF-8
+  };
+  const std::string tracker = "&tr=http%3A%2F%2Ft.example%2Fannounce%3Fpk%3Dabc%26x%3D1";
+  const Case cases[] = {
+      {"escapes in the name and in a tracker's query",
+       magnet + "&dn=Tom%26Jerry%20%E7%8C%AB" + tracker,
+       magnet + "&dn=Tom%26Jerry%20%E7%8C%AB" + tracker},
+      {"&amp; between the parameters", magnet + "&amp;dn=Tom%26Jerry&amp;tr=udp%3A%2F%2Ft%3A1",
+       magnet + "&dn=Tom%26Jerry&tr=udp%3A%2F%2Ft%3A1"},
+      {"a link escaped as a whole",
+       "magnet%3A%3Fxt%3Durn%3Abtih%3A" + hash + "%26dn%3DTom%2526Jerry",
+       magnet + "&dn=Tom%26Jerry"},
+      {"an escaped plus sign", magnet + "&dn=%2B1", magnet + "&dn=%2B1"},
+      {"an escaped percent sign", magnet + "&dn=100%25", magnet + "&dn=100%25"},
+      {"Chinese as written", magnet + "&dn=毒战 HD", magnet + "&dn=毒战 HD"},
+  };
+  for (const Case& one : cases) {
+    LoopbackHttpServer server(
+        answer_with(http_response(200, {}, "<p>" + opening + one.link_in_page + closing + "</p>")));
+    start_recording_statuses();
+    start_recording_opened_urls();
+    run_on_worker([&] { resolve_magnet(server.base_address() + "/d/1/"); });
+    EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{one.opened}) << one.name;
+    EXPECT_EQ(recorded_statuses(), opened_statuses()) << one.name;
+  }
+}
+
 TEST_F(MagnetResolution, OpensTheMagnetLinkOfADemoSiteHit) {
   RunningSite site = start_site(0);
   ASSERT_GT(site.port, 0);
   std::string hit_hash = hit_info_hash("毒战", 1, 4);
   run_on_worker([&] { resolve_magnet(site_address(site) + "/d/" + hit_hash + "/"); });
-  EXPECT_EQ(recorded_opened_urls(),
-            std::vector<std::string>{"magnet:?xt=urn:btih:" + hit_hash + "&dn=演示资源-" +
-                                     hit_hash.substr(0, 8)});
+  EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{magnet_link_for(hit_hash)});
   EXPECT_EQ(recorded_statuses(), opened_statuses());
   stop_site(site);
 }
