@@ -114,9 +114,8 @@ TEST_F(HandOver, ALinkTheClientDidNotTakeGoesOnTheClipboardAndTheStatusSaysWhy) 
     QGuiApplication::clipboard()->setText(QString::fromStdString(clipboard_before));
     resolve(one.client, one.link);
     EXPECT_EQ(recorded_statuses(), statuses(one.status)) << one.name;
-    EXPECT_EQ(clipboard(),
-              one.link == magnet ? "magnet:?xt=urn:btih:" + hash + "&dn=毒战" : one.link)
-        << one.name;
+    // The link as the page writes it, its escapes kept.
+    EXPECT_EQ(clipboard(), one.link) << one.name;
     EXPECT_TRUE(recorded_opened_urls().empty()) << one.name;
   }
   std::string held = aria2_downloads(*aria2);
