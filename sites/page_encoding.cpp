@@ -53,6 +53,20 @@ std::optional<std::string_view> charset_value(std::string_view text, std::size_t
 
 }  // namespace
 
+int charset_code_page(Charset charset) {
+  switch (charset) {
+    case Charset::gbk:
+      return gbk_code_page;
+    case Charset::gb18030:
+      return gb18030_code_page;
+    case Charset::big5:
+      return big5_code_page;
+    case Charset::utf8:
+      break;
+  }
+  return utf8_code_page;
+}
+
 std::optional<Charset> charset_named(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, Charset>, 16> names{{
       {"utf-8", Charset::utf8},
@@ -112,6 +126,6 @@ Text page_text(const Text& page, Charset charset, bool decode_percent_escapes) {
   if (charset == Charset::utf8) {
     return decode_percent_escapes ? url_decode(page, true) : utf8_to_gbk(page);
   }
-  const int code_page = charset == Charset::big5 ? big5_code_page : gb18030_code_page;
-  return multibyte_to_gbk(decode_percent_escapes ? url_decode(page) : page, code_page);
+  return multibyte_to_gbk(decode_percent_escapes ? url_decode(page) : page,
+                          charset_code_page(charset));
 }

@@ -14,6 +14,9 @@
 // holds all of GBK; a keyword is written in GBK itself, where a character GBK lacks becomes "?".
 enum class Charset { utf8, gbk, gb18030, big5 };
 
+// The code page of text/code_pages.h that writes `charset`.
+int charset_code_page(Charset charset);
+
 // The charset a name stands for, in any letter case: utf-8, gbk, gb2312, gb18030, big5 and
 // their common aliases (x-gbk, cp936, windows-936, euc-cn, cp950, ...).
 std::optional<Charset> charset_named(std::string_view name);
