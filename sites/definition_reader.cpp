@@ -327,6 +327,26 @@ SiteDefinition read_checked(const toml::table& root, Problems& problems) {
   return definition;
 }
 
+// A refusal is one line: the control characters a value or the library's message may hold are
+// written as escapes.
+std::string one_line(std::string_view reason) {
+  std::string line;
+  for (char c : reason) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      line += '?';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 DefinitionReading read_definition(std::string_view toml, const std::string& file_name) {
@@ -350,7 +370,7 @@ DefinitionReading read_definition(std::string_view toml, const std::string& file
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
       });
   return {std::nullopt, file_name + ":" + std::to_string(first.line) + ":" +
-                            std::to_string(first.column) + ": " + first.reason};
+                            std::to_string(first.column) + ": " + one_line(first.reason)};
 }
 
 DefinitionReading read_definition_file(const std::string& path) {

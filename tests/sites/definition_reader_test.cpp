@@ -219,6 +219,9 @@ TEST(ReadDefinition, RefusesWithThePlaceAndTheReason) {
       {with("start = \"<p>\"\nend = \"</p>\"", "pattern = 'magnet:[^\"]*'"),
        "f.toml:8:11: \"magnet.pattern\" has no group named magnet: (?<magnet>...)"},
       {with("start = \"<p>\"", "start = \"\""), "f.toml:8:9: \"magnet.start\" is empty"},
+      // A refusal stays on one line whatever the value holds.
+      {with("[\"http://127.0.0.1:47321\"]", "[\"ftp://a\\nb\\u0001\"]"),
+       "f.toml:2:14: address \"ftp://a\\nb?\" is not an http:// or https:// address with a host"},
       // Not TOML at all, and the first of two problems in the file's order.
       {with("name = \"演示站\"", "name = \"演示站"),
        "f.toml:1:12: Error while parsing string: unescaped control characters other than TAB "
