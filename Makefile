@@ -66,7 +66,7 @@ fuzz: deps
 # headers, directly or in a circle.
 tidy: deps
 	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
-		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
+		'$(CURDIR)/(app|search|sites|web|text|regex|platform|demo-site)/'
 	python3 scripts/check-include-circles
 
 # A picture of the tool's window on a virtual display, written to docs/screenshot.png.
