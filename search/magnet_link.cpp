@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/threads/program_end.h"
+#include "sites/site_definition.h"
 #include "text/ascii_case.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
@@ -13,12 +15,23 @@
 
 namespace {
 
-// The detail page's markup around the link, matched byte for byte in the page's UTF-8.
-constexpr std::string_view magnet_start_marker = "BTUP在线观看</a>\r\n<a href=\"";
-constexpr std::string_view magnet_end_marker = "\">磁力链接</a>";
+// The built-in definition's markers around the link, matched byte for byte in the page's UTF-8.
+struct Utf8Markers {
+  Text start;
+  Text end;
+};
+
+const Utf8Markers& utf8_markers() {
+  static const Utf8Markers& markers = never_destroyed<const Utf8Markers>(Utf8Markers{
+      gbk_to_utf8(built_in_definition().magnet_markers->start),
+      gbk_to_utf8(built_in_definition().magnet_markers->end)});
+  return markers;
+}
 
 // A page ends at its first NUL, as every Text does.
 std::string_view link_between_markers(const Text& page) {
+  const std::string_view magnet_start_marker = utf8_markers().start;
+  const std::string_view magnet_end_marker = utf8_markers().end;
   const std::string_view text(page.c_str());
   const std::size_t start = text.find(magnet_start_marker);
   if (start == std::string_view::npos) return {};
