@@ -1,5 +1,5 @@
 #pragma once
-// The system's one class: GBK text in front of the platform's regular-expression automation
+// GBK text in front of the platform's regular-expression automation
 // object. `create` runs a pattern over a subject and keeps every match; the other operations
 // read the matches back, with match and group numbers counted from 1. A failed step answers
 // empty text or 0; nothing is reported or thrown.
