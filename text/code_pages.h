@@ -14,6 +14,7 @@
 
 // The UTF-16 form, ending in the zero unit unless `drop_terminator` is true; empty for an empty
 // `text`.
+// Kept for completeness of the interface; the tool itself does not call it.
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator = false);
 
 // The units of gbk_to_utf16(text) in a string that is shared rather than copied: a page the
@@ -31,4 +32,5 @@ Bytes multibyte_to_utf16(const Text& text, int code_page = 65001);
 
 // The text in `code_page` of `units` up to their first zero unit; without a zero unit, of all the
 // whole units. Code page 0 is GBK.
+// Kept for completeness of the interface; the tool itself does not call it.
 Text utf16_to_multibyte(const Bytes& units, int code_page = 0);
