@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
-#include "text/ascii_case.h"
+#include "app/setting_checks.h"
 
 namespace {
 
 constexpr std::string_view kind_expected =
     "not a download client: desktop, qbittorrent, transmission or aria2";
 constexpr std::string_view address_expected = "not an http:// or https:// address with a host";
-
-struct Setting {
-  std::string value;
-  std::string source;
-};
 
 struct KnownClient {
   std::string_view name;
@@ -28,57 +23,8 @@ constexpr KnownClient known_clients[] = {
     {"aria2", WebClient::aria2, "http://127.0.0.1:6800/jsonrpc"},
 };
 
-std::string lower_cased(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), fold_ascii<char>);
-  return lowered;
-}
-
-bool is_set(const std::optional<std::string>& value) {
-  return value && !value->empty();
-}
-
 std::string settings_source(const ClientSources& sources, std::string_view key) {
   return sources.settings_file + ": [client] " + std::string(key);
-}
-
-// What the user wrote, between quotes, with anything that would break the line shown as an
-// escape.
-std::string quoted(std::string_view value) {
-  constexpr char hex[] = "0123456789abcdef";
-  std::string text = "\"";
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      text += "\\x";
-      text += hex[byte >> 4];
-      text += hex[byte & 0xf];
-    } else {
-      text += c;
-    }
-  }
-  return text + "\"";
-}
-
-std::string refusal(const Setting& setting, std::string_view expected) {
-  return setting.source + " " + quoted(setting.value) + ": " + std::string(expected);
-}
-
-bool is_host_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.';
-}
-
-bool is_port(std::string_view port) {
-  if (port.empty() || port.size() > 5) return false;
-  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  int number = std::stoi(std::string(port));
-  return number >= 1 && number <= 65535;
 }
 
 // A host name, an IPv4 address or a bracketed IPv6 address, then maybe ":port".

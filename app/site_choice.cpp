@@ -1,11 +1,10 @@
 #include "app/site_choice.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
-#include "text/ascii_case.h"
+#include "app/setting_checks.h"
 
 namespace {
 
@@ -13,12 +12,6 @@ constexpr std::string_view site_expected =
     "not an http:// or https:// address with a host and an optional port";
 constexpr std::string_view proxy_expected =
     "not a proxy's host with an optional port (host:port or http://host:port)";
-
-// A value as the user gave it, and where: a refusal names both.
-struct Setting {
-  std::string value;
-  std::string source;
-};
 
 struct HostAndPort {
   std::string host;
@@ -31,19 +24,8 @@ struct SiteAddress {
   bool secure = false;
 };
 
-std::string lower_cased(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), fold_ascii<char>);
-  return lowered;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && lower_cased(text.substr(0, prefix.size())) == prefix;
-}
-
-bool is_host_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.';
 }
 
 // A name or an IPv4 address: labels of letters, digits, "-" and "_" between single dots.
@@ -51,15 +33,6 @@ bool is_host(std::string_view host) {
   return !host.empty() && host.front() != '.' && host.back() != '.' &&
          host.find("..") == std::string_view::npos &&
          std::all_of(host.begin(), host.end(), is_host_character);
-}
-
-bool is_port(std::string_view port) {
-  if (port.empty() || port.size() > 5) return false;
-  if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  int number = std::stoi(std::string(port));
-  return number >= 1 && number <= 65535;
 }
 
 // "host" or "host:port", with one trailing "/" let pass.
@@ -96,29 +69,6 @@ std::optional<std::string> proxy_address(std::string_view value) {
   return parts->host + ":" + (parts->port.empty() ? "80" : parts->port);
 }
 
-// The value between quotes, with what would break the line or the quotes escaped.
-std::string quoted(std::string_view value) {
-  std::string text = "\"";
-  for (char c : value) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      text += escape;
-    } else {
-      text += c;
-    }
-  }
-  return text + "\"";
-}
-
-std::string refusal(const Setting& setting, std::string_view expected) {
-  return setting.source + " " + quoted(setting.value) + ": " + std::string(expected);
-}
-
 std::optional<std::string> variable(const std::map<std::string, std::string>& environment,
                                     const std::string& name) {
   auto found = environment.find(name);
@@ -134,10 +84,6 @@ std::optional<Setting> variable_setting(const std::map<std::string, std::string>
     }
   }
   return std::nullopt;
-}
-
-bool is_set(const std::optional<std::string>& value) {
-  return value && !value->empty();
 }
 
 Setting site_setting(const SiteSources& sources) {

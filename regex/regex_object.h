@@ -1,5 +1,5 @@
 #pragma once
-// The system's one class: GBK text in front of the platform's regular-expression automation
+// GBK text in front of the platform's regular-expression automation
 // object. `create` runs a pattern over a subject and keeps every match; the other operations
 // read the matches back, with match and group numbers counted from 1. A failed step answers
 // empty text or 0; nothing is reported or thrown.
@@ -24,20 +24,27 @@ class RegexObject {
   // Makes a fresh engine, runs `pattern` over `subject` and keeps the matches. With
   // `quote_marker` each "#引号" in the pattern stands for a double quote. True when the pattern
   // compiled and ran, whether or not it matched.
+  // Kept for completeness of the interface; the tool itself never passes `case_sensitive`,
+  // `multiline`, `global` or `quote_marker`.
   bool create(const Text& pattern, const Text& subject, bool case_sensitive = false,
               bool multiline = true, bool global = true, bool quote_marker = false);
+  // Kept for completeness of the interface; the tool itself does not call it.
   Text pattern_text();
   // The last subject with its matches replaced; $1 to $99, $&, $`, $' and $$ stand for parts of
   // the match.
+  // Kept for completeness of the interface; the tool itself does not call it.
   Text replace(const Text& replacement);
   int match_count();
   // With `position`, also the 0-based byte offset of the match in the GBK subject; -2 when it
   // cannot be found there.
+  // Kept for completeness of the interface; the tool itself does not call it.
   Text match_text(int match_number, int* position = nullptr);
   // With `position`, also the 0-based byte offset of the first occurrence of the group's text at
   // or after the start of its match in the GBK subject; -2 when there is none.
+  // Kept for completeness of the interface; the tool itself never passes `position`.
   Text submatch_text(int match_number, int submatch_number, int* position = nullptr);
   // The number of groups of the first match; 0 without a match.
+  // Kept for completeness of the interface; the tool itself does not call it.
   int submatch_count();
 
  private:

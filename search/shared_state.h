@@ -12,6 +12,7 @@ extern std::atomic<int> current_page;
 // to the resolution it starts, which works on a copy of its own. A new link replaces the old one;
 // a reader gets a copy of its own, taken whole, never a link half replaced.
 void store_selected_link(const Text& link);
+// Kept for completeness of the interface; the tool itself does not call it.
 Text selected_link_copy();
 
 // The exit routine: releases the last link.

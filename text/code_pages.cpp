@@ -56,9 +56,9 @@ void cut_at_first_nul(Text& text) {
 // Inputs beyond what the converter counts in an int (2 GB of text, 1 GB of units) give an empty
 // result, as any failed conversion does.
 
-// gbk_to_utf16, utf16_to_gbk, gbk_to_utf8 and utf8_to_gbk convert in one pass, with the
-// converter's whole-text routines, what the size query and conversion of multibyte_to_utf16 and
-// utf16_to_multibyte would give them: GBK and UTF-8 input make no more units than they have
+// gbk_to_utf16 and utf16_to_gbk (as gbk_to_utf8 and utf8_to_gbk do) convert in one pass, with
+// the converter's whole-text routines, what the size query and conversion of multibyte_to_utf16
+// and utf16_to_multibyte would give them: GBK and UTF-8 input make no more units than they have
 // bytes, so the result needs no budget.
 
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
@@ -127,14 +127,6 @@ Text utf16_to_multibyte(const Bytes& units, int code_page) {
   converted.resize(static_cast<std::size_t>(written));
   cut_at_first_nul(converted);
   return converted;
-}
-
-Text gbk_to_utf8(const Text& text) {
-  return convert_code_page(up_to_first_nul(text), CP_GBK, CP_UTF8);
-}
-
-Text utf8_to_gbk(const Text& text) {
-  return convert_code_page(up_to_first_nul(text), CP_UTF8, CP_GBK);
 }
 
 Text multibyte_to_gbk(const Text& text, int code_page) {

@@ -3,14 +3,18 @@
 // units. A Text ends at its first NUL: bytes after it are never read, and a Text that starts with
 // NUL converts like the empty Text. Invalid input is replaced by the converter's substitute and a
 // character the target code page lacks becomes its default character ("?" for GBK); nothing fails.
+// GBK to UTF-8 and back (gbk_to_utf8, utf8_to_gbk) come with this header from the converter's
+// folder, where the platform's own services use them too.
 
 #include <memory>
 #include <string>
 
+#include "platform/code_page_converter/gbk_utf8.h"
 #include "text/types.h"
 
 // The UTF-16 form, ending in the zero unit unless `drop_terminator` is true; empty for an empty
 // `text`.
+// Kept for completeness of the interface; the tool itself does not call it.
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator = false);
 
 // The units of gbk_to_utf16(text) in a string that is shared rather than copied: a page the
@@ -28,10 +32,8 @@ Bytes multibyte_to_utf16(const Text& text, int code_page = 65001);
 
 // The text in `code_page` of `units` up to their first zero unit; without a zero unit, of all the
 // whole units. Code page 0 is GBK.
+// Kept for completeness of the interface; the tool itself does not call it.
 Text utf16_to_multibyte(const Bytes& units, int code_page = 0);
-
-Text gbk_to_utf8(const Text& text);
-Text utf8_to_gbk(const Text& text);
 
 // Pages of other sites, and the keywords sent to them, may also be in GB18030 or in Big5.
 constexpr int gbk_code_page = 936;

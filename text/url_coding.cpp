@@ -18,8 +18,8 @@ bool is_plain(unsigned char byte) {
          (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
-// The position of the upper-cased digit in "0123456789ABCDEF", less one: a byte that is no
-// hexadecimal digit is worth -2, since the search answers -1 for it.
+// A hexadecimal digit's value, in either case. Any other byte is worth -2, and the escape that
+// holds it still makes a byte: (high * 16 + low) & 0xFF with the -2 in its place.
 int digit_value(char character) {
   const auto byte = static_cast<unsigned char>(character);
   if (byte >= '0' && byte <= '9') return byte - '0';
@@ -55,7 +55,8 @@ std::size_t decode_escapes(const Text& text, char* decoded) {
       decoded[written++] = bytes[read++];
       continue;
     }
-    // A digit past the end is worth 0: the search for nothing answers the first position.
+    // A digit past the end of the text (or at its NUL) is worth 0; the escape still makes its
+    // byte, and the text ends there.
     const bool high_present = read + 1 < size && bytes[read + 1] != '\0';
     const bool low_present = high_present && read + 2 < size && bytes[read + 2] != '\0';
     const int high = high_present ? digit_value(bytes[read + 1]) : 0;

@@ -8,6 +8,7 @@
 // Every byte becomes "%" and two upper-case hexadecimal digits, except, with `keep_plain`, the
 // hyphen, the full stop, the digits and the ASCII letters, which stay as they are. With
 // `as_utf8` the GBK `text` is encoded in its UTF-8 form.
+// Kept for completeness of the interface; the tool itself never passes `keep_plain`.
 Text url_encode(const Text& text, bool keep_plain = false, bool as_utf8 = false);
 
 // Every "%" takes the two bytes after it as hexadecimal digits, whatever they are (see the

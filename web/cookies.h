@@ -2,6 +2,8 @@
 // Folding the cookies one response set into the cookie text carried from request to request.
 // A cookie text is items separated by ";"; an item is normally name=value. Names compare as
 // exact bytes, letter case included. Spaces are the ASCII and the GBK full-width space.
+// Kept for completeness of the interface; the tool itself calls none of these: its requests keep
+// their cookies in the process's cookie store.
 
 #include "text/types.h"
 

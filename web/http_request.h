@@ -5,6 +5,7 @@
 
 // Performs one request to `address` and answers the response body; empty when the request
 // cannot be opened or the response has no body. Every call opens and closes its own handles.
+// Kept for completeness of the interface; the tool itself does not call it.
 //
 // The parameters after `address` are optional. A pointer left null is an empty variable of the
 // routine's own, and what would be written into it is dropped; for `cookies` alone null also

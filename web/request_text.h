@@ -37,6 +37,7 @@ Text with_uniform_set_cookie_names(const Text& response_headers);
 Text cookies_set_by(const Text& response_headers);
 
 // The bytes of `body` up to its first NUL, or all of them.
+// Kept for completeness of the interface; the tool itself does not call it.
 Text text_up_to_nul(Text body);
 
 // The same for a body that grows piece by piece: cuts `body` at its first NUL at or after `from`,

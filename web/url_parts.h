@@ -14,6 +14,8 @@
 // path dropped, and the host keeps its last `level_count` + 2 labels, one fewer with
 // `main_domain_only`; a negative count counts as 0.
 // Without `keep_port` everything from the first ":" on is dropped.
+// Kept for completeness of the interface; the tool itself never passes `main_domain_only` or
+// `level_count`.
 Text url_host(const Text& address, bool main_domain_only = false, bool keep_port = false,
               std::optional<int> level_count = std::nullopt);
 

@@ -25,7 +25,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
 #include "platform/threads/program_end.h"
+#include "platform/threads/threads.h"
 
 namespace {
 
@@ -380,11 +380,7 @@ bool run_while_dispatching_events(std::function<void()> work) {
         },
         Qt::QueuedConnection);
   };
-  try {
-    std::thread(worker).detach();
-  } catch (const std::system_error&) {
-    worker();
-  }
+  start_detached_thread(worker, WithoutThread::run_here);
   if (!awaited->returned) {
     state.running_loops.push_back(&loop);
     loop.exec();

@@ -49,8 +49,8 @@ constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 
 // The service handle. `access_type` is INTERNET_OPEN_TYPE_DIRECT (the environment's proxy
-// settings do not count) or INTERNET_OPEN_TYPE_PROXY. With
-// INTERNET_OPEN_TYPE_PROXY, `proxy_list` holds entries separated by spaces or ";", each either
+// settings do not count) or INTERNET_OPEN_TYPE_PROXY. With INTERNET_OPEN_TYPE_PROXY,
+// `proxy_list` holds entries separated by spaces, tabs or ";", each either
 // "scheme=host:port" (for that scheme only) or "host:port" (for every scheme); an http request
 // goes to its proxy in absolute form, an https request is tunnelled through its proxy. A request
 // whose scheme has no entry goes direct. `proxy_bypass` lists hosts reached directly. `flags`

@@ -19,6 +19,17 @@
 
 #include <functional>
 
+// What becomes of a routine when no thread can be started for it.
+enum class WithoutThread {
+  // It is dropped, unrun, without a word: a search start or a double-click that gets no thread
+  // does nothing, and the window carries on.
+  drop_routine,
+  // It runs on the calling thread before start_detached_thread returns: for a caller that must
+  // have the routine's work done, late rather than never.
+  run_here,
+};
+
 // Runs `routine`, with whatever it holds, on a new thread that nobody waits for; it ends when the
-// routine returns. A thread that cannot be started is not reported.
-void start_detached_thread(std::function<void()> routine);
+// routine returns. This is the one place the tool starts a thread.
+void start_detached_thread(std::function<void()> routine,
+                           WithoutThread without_thread = WithoutThread::drop_routine);

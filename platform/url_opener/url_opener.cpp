@@ -10,22 +10,16 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "platform/code_page_converter/wide_char_conversion.h"
+#include "platform/code_page_converter/gbk_utf8.h"
+#include "platform/threads/threads.h"
 
 UrlLauncher url_launcher = launch_desktop_opener;
 
 namespace {
 
 const char opener_name[] = "xdg-open";
-
-// A Text ends at its first NUL.
-std::string gbk_to_utf8(const Text& text) {
-  return convert_code_page(text.c_str(), CP_GBK, CP_UTF8);
-}
 
 // xdg-open hands the text to its handler and ends at once on most desktops; on others it runs
 // the handler in the foreground, and one still running after this long has been started.
@@ -80,12 +74,8 @@ OpenOutcome launch_desktop_opener(const std::string& utf8_text) {
   pid_t opener = start_opener(utf8_text);
   if (opener == 0) return OpenOutcome::failed;
   auto end = std::make_shared<OpenerEnd>();
-  try {
-    std::thread(reap_opener, opener, end).detach();
-  } catch (const std::system_error&) {
-    // Without a thread to reap it, the opener is waited for here, however long it runs.
-    reap_opener(opener, end);
-  }
+  // Without a thread to reap it, the opener is waited for here, however long it runs.
+  start_detached_thread([opener, end] { reap_opener(opener, end); }, WithoutThread::run_here);
   std::unique_lock lock(end->mutex);
   if (!end->reaped.wait_for(lock, opener_wait, [&] { return end->ended; })) {
     return OpenOutcome::still_running_after_wait;
