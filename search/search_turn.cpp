@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "platform/gui_toolkit/gui_controls.h"
-#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/window_thread.h"
 #include "platform/threads/program_end.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <functional>
 
-#include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/window_thread.h"
 
 // Opened by the window's thread, which becomes the thread operations are carried to through the
 // context object.

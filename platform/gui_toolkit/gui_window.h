@@ -6,9 +6,6 @@
 
 #include "platform/gui_toolkit/window_layout.h"
 
-// Whether the calling thread is the window's thread.
-bool on_window_thread();
-
 // Creates and shows the window, starts its timers, then fires on_created once. A window that is
 // still open from an earlier call is closed first.
 void create_window(const WindowLayout& window);
