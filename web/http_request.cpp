@@ -86,6 +86,8 @@ RequestFailure failure_of(std::uint32_t service_error) {
       return RequestFailure::secure_channel_failed;
     case ERROR_HTTP_INVALID_SERVER_RESPONSE:
       return RequestFailure::invalid_response;
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+      return RequestFailure::stopped;
     default:
       return RequestFailure::transport_failed;
   }
@@ -162,6 +164,24 @@ Body read_body(HINTERNET request, RequestFailure& failure) {
   }
 }
 
+// What the last response said of itself: its status code and its Content-Type.
+void read_response_facts(HINTERNET request, FetchOutcome& outcome) {
+  std::uint32_t status = 0;
+  std::uint32_t size = sizeof status;
+  if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                     nullptr)) {
+    outcome.status_code = static_cast<int>(status);
+  }
+  std::uint32_t length = 0;
+  HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, nullptr, &length, nullptr);
+  if (length == 0) return;
+  Text value(length, ' ');
+  if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, value.data(), &length, nullptr)) {
+    value.resize(length);
+    outcome.content_type = std::move(value);
+  }
+}
+
 // The whole header block of the last response, however long; empty when none came.
 Text raw_response_headers(HINTERNET request) {
   Text block(5000, ' ');
@@ -180,7 +200,8 @@ Text raw_response_headers(HINTERNET request) {
 // request first and the service last, when it returns.
 template <typename Body>
 Body exchange(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-              bool no_redirect, const Text& proxy, RequestFailure& failure) {
+              bool no_redirect, const Text& proxy, const StopSignal& stop, FetchOutcome& outcome) {
+  RequestFailure& failure = outcome.failure;
   const Text verb = request_verb(method);
   const bool secure = is_secure_address(address);
   const Text agent = user_agent_for(places.headers);
@@ -204,6 +225,7 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
     failure = RequestFailure::request_not_opened;
     return Body();
   }
+  if (stop.flag) stop_request_on(request.get(), stop);
 
   places.headers = completed_header_text(places.headers, address,
                                          places.cookies != nullptr ? *places.cookies : Text());
@@ -218,6 +240,7 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
                      body_to_send.data(), static_cast<std::uint32_t>(body_to_send.size()));
   }
   Body body = read_body<Body>(request.get(), failure);
+  read_response_facts(request.get(), outcome);
   places.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
   return body;
 }
@@ -226,9 +249,10 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
 // first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
 template <typename Body>
 Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-                     bool no_redirect, const Text& proxy, RequestFailure& failure) {
-  failure = RequestFailure::none;
-  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, failure);
+                     bool no_redirect, const Text& proxy, const StopSignal& stop,
+                     FetchOutcome& outcome) {
+  const RequestFailure& failure = outcome.failure;
+  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, stop, outcome);
   if (failure == RequestFailure::service_not_opened ||
       failure == RequestFailure::connection_not_opened ||
       failure == RequestFailure::request_not_opened) {
@@ -245,15 +269,16 @@ Bytes http_request(const Text& address, int method, const Text& post_text, Text*
                    Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
                    Bytes* post_bytes, const Text& proxy) {
   RequestPlaces places(cookies, new_cookies, headers, response_headers, post_bytes);
-  RequestFailure failure = RequestFailure::none;
-  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy, failure);
+  FetchOutcome outcome;
+  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy,
+                                StopSignal(), outcome);
 }
 
-FetchOutcome fetch_with_reason(const Text& address) {
+FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop) {
   RequestPlaces places(nullptr, nullptr, nullptr, nullptr, nullptr);
   FetchOutcome outcome;
   Text body =
-      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome.failure);
+      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), stop, outcome);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
   if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);
