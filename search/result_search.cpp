@@ -12,8 +12,8 @@
 #include "search/result_page.h"
 #include "search/shared_state.h"
 #include "search/site_base.h"
+#include "sites/site_definition.h"
 #include "text/gbk_literal.h"
-#include "text/url_coding.h"
 #include "web/http_request.h"
 
 namespace {
@@ -32,7 +32,10 @@ FetchedPage fetch_result_page(const Text& address, const SearchTurn& turn) {
   FetchedPage page;
   FetchOutcome outcome = fetch_with_reason(address, turn.superseded);
   page.failure = fetch_failure_reason(outcome, address);
-  if (!page.failure) page.hits = hits_in_page(url_decode(outcome.text, true));
+  if (!page.failure) {
+    page.hits = hits_in_page(
+        definition_page_text(built_in_definition(), outcome.text, outcome.content_type));
+  }
   return page;
 }
 
