@@ -10,6 +10,7 @@
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 
 #include "platform/gui_toolkit/control_gate.h"
@@ -150,6 +151,19 @@ int selected_row(const Text& list) {
     }
   });
   return row;
+}
+
+std::vector<int> selected_rows(const Text& list) {
+  std::vector<int> rows;
+  run_on_window_thread([&] {
+    QTableWidget* table = list_named(list);
+    if (table == nullptr) return;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+      rows.push_back(index.row());
+    }
+  });
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void copy_to_clipboard(const Text& text) {

@@ -8,6 +8,8 @@
 // answer empty text, -1 or 0. A name that is not a control of the window, or a control of another
 // kind, has no effect either.
 
+#include <vector>
+
 #include "text/types.h"
 
 // The text of an edit box, label or push button.
@@ -25,6 +27,8 @@ void set_cell_text(const Text& list, int row, int column, const Text& text);
 Text cell_text(const Text& list, int row, int column);
 // The first selected row, or -1 when no row is selected.
 int selected_row(const Text& list);
+// Every selected row, from the top of the list down; empty when no row is selected.
+std::vector<int> selected_rows(const Text& list);
 
 // Puts `text` on the desktop's clipboard, where the program holds it until something else is
 // copied. Once the program has ended it can still be pasted only where a clipboard manager has
