@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
@@ -392,6 +393,20 @@ TEST_F(MainWindow, TabVisitsEveryControlAMouseCanUseInReadingOrder) {
   for (const Text& name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), control(name)) << gbk_to_utf8(name);
+  }
+}
+
+// Qt's own texts are Chinese whatever the locale, as the edit box's menu shows. Qt's translation
+// writes undo as 撤消.
+TEST_F(MainWindow, TheEditBoxsMenuIsInChinese) {
+  std::unique_ptr<QMenu> menu(control<QLineEdit>(keyword_box())->createStandardContextMenu());
+  QStringList entries;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) entries << action->text();
+  }
+  for (const char* entry : {"撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选"}) {
+    EXPECT_TRUE(entries.filter(utf8(entry)).size() == 1)
+        << entry << " in " << entries.join(" | ").toStdString();
   }
 }
 

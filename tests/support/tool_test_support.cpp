@@ -92,6 +92,11 @@ std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
   return rows;
 }
 
+std::string demo_site_magnet(const std::string& keyword, int page, int index) {
+  const std::string hash = hit_info_hash(keyword, page, index);
+  return "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8);
+}
+
 bool dispatch_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
