@@ -40,6 +40,7 @@ ControlLayout keyword_box_layout() {
   control.font = {"微软雅黑"_gbk, 16, 400, false};
   // Enter in the box searches, as a click on the search button does.
   control.on_event = on_search_button_clicked;
+  control.accessible_name = "关键词"_gbk;
   return control;
 }
 
@@ -54,6 +55,7 @@ ControlLayout result_list() {
       {"在浏览器中打开详情页"_gbk, on_open_detail_page_chosen},
   };
   control.on_copy = on_copy_addresses_chosen;
+  control.accessible_name = "搜索结果"_gbk;
   return control;
 }
 

@@ -116,6 +116,7 @@ int add_row(const Text& list) {
       item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
       table->setItem(row, column, item);
     }
+    table->setVerticalHeaderItem(row, new QTableWidgetItem());
   });
   return row;
 }
@@ -127,6 +128,8 @@ void set_cell_text(const Text& list, int row, int column, const Text& text) {
     if (QTableWidgetItem* item = cell_item(table, row, column)) {
       hold_painting_while_a_worker_writes(table, from_worker);
       item->setText(qt_text(text));
+      QTableWidgetItem* row_name = column == 0 ? table->verticalHeaderItem(row) : nullptr;
+      if (row_name != nullptr) row_name->setText(item->text());
     }
   });
 }

@@ -19,7 +19,8 @@ void set_control_text(const Text& control, const Text& text);
 // Colour as red + 256 * green + 65536 * blue, each component from 0 to 255.
 void set_control_text_colour(const Text& control, int colour);
 
-// List view rows and cells; rows and columns count from 0.
+// List view rows and cells; rows and columns count from 0. A row is named after the text of its
+// first column, for a screen reader to read it by.
 void delete_all_rows(const Text& list);
 // Adds an empty row at the end and answers its index.
 int add_row(const Text& list);

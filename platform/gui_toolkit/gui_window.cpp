@@ -209,6 +209,8 @@ void create_window(const WindowLayout& layout) {
     if (auto* widget = qobject_cast<QWidget*>(object)) {
       widget->setFont(qt_font(control.font));
       widget->setGeometry(control.left, control.top, control.width, control.height);
+      if (!control.accessible_name.empty())
+        widget->setAccessibleName(qt_text(control.accessible_name));
     }
   }
 

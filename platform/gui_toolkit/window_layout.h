@@ -55,6 +55,9 @@ struct ControlLayout {
   std::vector<MenuEntry> row_menu;
   // A list view's Ctrl+C; without it Ctrl+C copies nothing.
   EventHandler on_copy = nullptr;
+  // What a screen reader calls a control that shows no text of its own to name it by (an edit
+  // box, a list view); a label or a button is named by its text.
+  Text accessible_name;
 };
 
 // A control at its place with its text; the other properties keep their defaults.
