@@ -69,7 +69,8 @@ Text joined_lines(const std::vector<Text>& lines) {
   return joined;
 }
 
-// "第3、7行未找到磁力链接", or empty text when every hit gave a link.
+// "第3、7行无链接", or empty text when every hit gave a link. The status line is narrow: its
+// texts are short.
 Text rows_without_link(const Lookups& lookups) {
   Text rows;
   for (std::size_t i = 0; i < lookups.hits.size(); ++i) {
@@ -77,7 +78,7 @@ Text rows_without_link(const Lookups& lookups) {
     rows += rows.empty() ? "第"_gbk : "、"_gbk;
     rows += std::to_string(lookups.hits[i].row + 1);
   }
-  return rows.empty() ? rows : rows + "行未找到磁力链接"_gbk;
+  return rows.empty() ? rows : rows + "行无链接"_gbk;
 }
 
 Text with_clause(const Text& status, const Text& clause) {
@@ -89,7 +90,7 @@ Text with_clause(const Text& status, const Text& clause) {
 Text copy_links(const std::vector<Text>& links) {
   if (links.empty()) return Text();
   copy_to_clipboard(joined_lines(links));
-  return "已复制 "_gbk + std::to_string(links.size()) + " 个磁力链接到剪贴板"_gbk;
+  return "已复制 "_gbk + std::to_string(links.size()) + " 个磁力链接"_gbk;
 }
 
 Text open_links(const std::vector<Text>& links) {

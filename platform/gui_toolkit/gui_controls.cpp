@@ -40,6 +40,13 @@ void hold_painting_while_a_worker_writes(QTableWidget* table, bool from_worker) 
   QTimer::singleShot(20, table, [table] { table->setUpdatesEnabled(true); });
 }
 
+// A label keeps its size whatever its text: one that cuts its text shows the whole as a tooltip.
+void show_whole_text_when_cut(QLabel* label) {
+  const bool cut =
+      label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+  label->setToolTip(cut ? label->text() : QString());
+}
+
 std::atomic<TextWriteObserver> text_write_observer = nullptr;
 
 }  // namespace
@@ -70,6 +77,7 @@ void set_control_text(const Text& control, const Text& text) {
       edit_box->setText(qt_text(text));
     } else if (auto* label = qobject_cast<QLabel*>(object)) {
       label->setText(qt_text(text));
+      show_whole_text_when_cut(label);
     } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
       button->setText(qt_text(text));
     } else {

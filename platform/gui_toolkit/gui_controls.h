@@ -12,7 +12,8 @@
 
 #include "text/types.h"
 
-// The text of an edit box, label or push button.
+// The text of an edit box, label or push button. A label whose text is wider than the label
+// shows the whole text as a tooltip.
 Text control_text(const Text& control);
 void set_control_text(const Text& control, const Text& text);
 

@@ -138,7 +138,7 @@ TEST_F(RowActions, CopyingTheLinksOfTenRowsCountsThemAndCopiesThemInRowOrder) {
   select_rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   const std::size_t before = recorded_statuses().size();
   choose(4, copy_links);
-  ASSERT_TRUE(status_becomes("已复制 10 个磁力链接到剪贴板"_gbk));
+  ASSERT_TRUE(status_becomes("已复制 10 个磁力链接"_gbk));
   std::vector<std::string> magnets;
   for (int row = 0; row < 10; ++row) magnets.push_back(magnet_of_hit(row));
   EXPECT_EQ(clipboard_text(), lines(magnets));
@@ -146,7 +146,7 @@ TEST_F(RowActions, CopyingTheLinksOfTenRowsCountsThemAndCopiesThemInRowOrder) {
   for (int finished = 0; finished <= 10; ++finished) {
     counts.push_back("正在解析 "_gbk + std::to_string(finished) + "/10");
   }
-  counts.push_back("已复制 10 个磁力链接到剪贴板"_gbk);
+  counts.push_back("已复制 10 个磁力链接"_gbk);
   const std::vector<Text> statuses = recorded_statuses();
   EXPECT_EQ(std::vector<Text>(statuses.begin() + static_cast<long>(before), statuses.end()),
             counts);
@@ -222,6 +222,41 @@ TEST_F(RowActions, TheDetailPageOpensInTheBrowserOnlyFromAWebAddress) {
     } else {
       EXPECT_EQ(control_text(status_label()), "详情页地址不是网页地址，未打开"_gbk) << one.address;
       EXPECT_EQ(recorded_opened_urls().size(), opened_before) << one.address;
+    }
+  }
+}
+
+// The status line is narrow; naming many rows cuts it, and it then shows its whole text where the
+// pointer rests on it.
+TEST_F(RowActions, AStatusTooWideForItsLineShowsItsWholeTextAsATooltip) {
+  for (int row = 0; row < hits_per_page; ++row) {
+    set_cell_text(hit_list(), row, 1, address + "/gone/" + std::to_string(row) + "/");
+  }
+  select_rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  // The menu's entry is chosen here by its handler: a closing popup would leave the offscreen
+  // window inactive, and tooltips show only in the active window.
+  on_copy_links_chosen();
+  const Text every_row = "第1、2、3、4、5、6、7、8、9、10行无链接"_gbk;
+  ASSERT_TRUE(status_becomes(every_row));
+  EXPECT_EQ(clipboard_text(), "before");
+  auto* status = qobject_cast<QWidget*>(control_object(status_label()));
+  ASSERT_NE(status, nullptr);
+  struct Case {
+    Text status;
+    bool tooltip;
+  };
+  const Case cases[] = {{every_row, true}, {"正在解析 1/2"_gbk, false}};
+  for (const Case& one : cases) {
+    set_control_text(status_label(), one.status);
+    move_to(hit_table()->viewport(), {10, 10});
+    QToolTip::hideText();
+    move_to(status, status->rect().center());
+    if (one.tooltip) {
+      ASSERT_TRUE(dispatch_until([] { return QToolTip::isVisible(); }));
+      EXPECT_EQ(QToolTip::text().toStdString(), gbk_to_utf8(one.status));
+    } else {
+      dispatch_until([] { return false; }, std::chrono::milliseconds(1500));
+      EXPECT_FALSE(QToolTip::isVisible());
     }
   }
 }

@@ -97,7 +97,7 @@ TEST_F(BatchResolution, FetchesAtMostFourDetailPagesAtATimeAndCountsEachFinished
   for (int finished = 0; finished <= 10; ++finished) {
     expected.push_back("正在解析 "_gbk + std::to_string(finished) + "/10");
   }
-  expected.push_back("已复制 10 个磁力链接到剪贴板"_gbk);
+  expected.push_back("已复制 10 个磁力链接"_gbk);
   EXPECT_EQ(recorded_statuses(), expected);
   std::string lines;
   for (const std::string& link : magnets) lines += (lines.empty() ? "" : "\n") + link;
@@ -120,19 +120,19 @@ TEST_F(BatchResolution, NamesTheRowsThatGaveNoLinkAndKeepsTheOthersInRowOrder) {
        {{0, "/link/a/"}, {1, "/none/b/"}, {2, "/link/c/"}, {5, "/gone/d/"}},
        magnet("a") + "\n" + magnet("c"),
        {},
-       "已复制 2 个磁力链接到剪贴板，第2、6行未找到磁力链接"},
+       "已复制 2 个磁力链接，第2、6行无链接"},
       {"copy, none of two",
        LinkUse::copy,
        {{3, "/none/e/"}, {4, "/gone/f/"}},
        "before",
        {},
-       "第4、5行未找到磁力链接"},
+       "第4、5行无链接"},
       {"open, one of two",
        LinkUse::open,
        {{6, "/link/g/"}, {8, "/none/h/"}},
        "before",
        {magnet("g")},
-       "已打开 1 个磁力链接，第9行未找到磁力链接"},
+       "已打开 1 个磁力链接，第9行无链接"},
   };
   for (const Case& one : cases) {
     QGuiApplication::clipboard()->setText("before");
