@@ -4,6 +4,7 @@
 
 #include "app/events.h"
 #include "app/publisher.h"
+#include "app/row_actions.h"
 #include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
 #include "text/gbk_literal.h"
@@ -37,6 +38,9 @@ ControlLayout keyword_box_layout() {
       placed_control(ControlKind::edit_box, keyword_box(), 95, 56, 240, 32, "毒战"_gbk);
   control.alignment = TextAlignment::centre;
   control.font = {"微软雅黑"_gbk, 16, 400, false};
+  // Enter in the box searches, as a click on the search button does.
+  control.on_event = on_search_button_clicked;
+  control.accessible_name = "关键词"_gbk;
   return control;
 }
 
@@ -44,6 +48,14 @@ ControlLayout result_list() {
   ControlLayout control = placed_control(ControlKind::list_view, hit_list(), 16, 177, 480, 280);
   control.columns = {{"标题"_gbk, 200}, {"下站地址"_gbk, 200}};
   control.on_event = on_list_double_clicked;
+  control.row_menu = {
+      {"打开磁力链接"_gbk, on_open_links_chosen},
+      {"复制磁力链接"_gbk, on_copy_links_chosen},
+      {"复制下站地址"_gbk, on_copy_addresses_chosen},
+      {"在浏览器中打开详情页"_gbk, on_open_detail_page_chosen},
+  };
+  control.on_copy = on_copy_addresses_chosen;
+  control.accessible_name = "搜索结果"_gbk;
   return control;
 }
 
@@ -60,7 +72,8 @@ WindowLayout main_window() {
   window.outer_width = 516;
   window.outer_height = 619;
   window.on_created = on_main_window_created;
-  // In reading order, which is also the order in which Tab moves the focus.
+  // In reading order, which is also the order in which Tab moves the focus among the box, the
+  // buttons, the list and the two labels that can be pressed.
   window.controls = {
       label(notice_label(), 144, 16, 232, 24, "请配合，讯雷、QQ旋风等下载工具"_gbk, red,
             TextAlignment::left),

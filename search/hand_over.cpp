@@ -51,3 +51,16 @@ bool hand_over_to_download_client(const Text& link) {
   set_control_text(status_label(), status_for(answer.outcome, client.kind));
   return true;
 }
+
+std::optional<Text> download_client_name() {
+  const Choice* choice = latest_choice.load();
+  if (choice == nullptr || !choice->client) return std::nullopt;
+  return Text(client_name(choice->client->kind));
+}
+
+bool send_to_chosen_download_client(const Text& link) {
+  const Choice* choice = latest_choice.load();
+  if (choice == nullptr || !choice->client) return false;
+  return send_to_download_client(*choice->client, gbk_to_utf8(link)).outcome ==
+         ClientOutcome::accepted;
+}

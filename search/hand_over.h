@@ -21,3 +21,12 @@ void set_download_client(const std::optional<ClientSettings>& client);
 // nothing and answers false: the link is the caller's to open. Waits for the client, so it
 // belongs on a worker thread.
 bool hand_over_to_download_client(const Text& link);
+
+// The chosen download client's name as the status names it ("aria2"); none when links go to the
+// desktop's URL opener.
+std::optional<Text> download_client_name();
+
+// For links handed over several at a time, with one status for all of them: hands `link` to the
+// chosen download client and answers whether it took it, writing no status and copying nothing.
+// False when no client is chosen. Waits for the client.
+bool send_to_chosen_download_client(const Text& link);

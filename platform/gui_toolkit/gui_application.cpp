@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/qt_conversions.h"
+#include "platform/gui_toolkit/qt_translations.h"
 #include "platform/threads/program_end.h"
 
 namespace {
@@ -117,6 +118,7 @@ bool make_application() {
   qInstallMessageHandler(start.previous);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setFont(default_gui_font());
+  use_chinese_qt_texts();
   return true;
 }
 

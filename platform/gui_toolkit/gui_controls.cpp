@@ -10,6 +10,7 @@
 #include <QTableWidgetItem>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 
 #include "platform/gui_toolkit/control_gate.h"
@@ -39,6 +40,13 @@ void hold_painting_while_a_worker_writes(QTableWidget* table, bool from_worker) 
   QTimer::singleShot(20, table, [table] { table->setUpdatesEnabled(true); });
 }
 
+// A label keeps its size whatever its text: one that cuts its text shows the whole as a tooltip.
+void show_whole_text_when_cut(QLabel* label) {
+  const bool cut =
+      label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+  label->setToolTip(cut ? label->text() : QString());
+}
+
 std::atomic<TextWriteObserver> text_write_observer = nullptr;
 
 // On the window's thread: the text of an edit box, label or push button, null for anything else.
@@ -58,6 +66,7 @@ void set_text_of(const Text& control, const QString& text) {
     edit_box->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(object)) {
     label->setText(text);
+    show_whole_text_when_cut(label);
   } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
     button->setText(text);
   } else {
@@ -133,6 +142,7 @@ int add_row(const Text& list) {
       item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
       table->setItem(row, column, item);
     }
+    table->setVerticalHeaderItem(row, new QTableWidgetItem());
   });
   return row;
 }
@@ -144,6 +154,8 @@ void set_cell_text(const Text& list, int row, int column, const Text& text) {
     if (QTableWidgetItem* item = cell_item(table, row, column)) {
       hold_painting_while_a_worker_writes(table, from_worker);
       item->setText(qt_text(text));
+      QTableWidgetItem* row_name = column == 0 ? table->verticalHeaderItem(row) : nullptr;
+      if (row_name != nullptr) row_name->setText(item->text());
     }
   });
 }
@@ -168,6 +180,19 @@ int selected_row(const Text& list) {
     }
   });
   return row;
+}
+
+std::vector<int> selected_rows(const Text& list) {
+  std::vector<int> rows;
+  run_on_window_thread([&] {
+    QTableWidget* table = list_named(list);
+    if (table == nullptr) return;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+      rows.push_back(index.row());
+    }
+  });
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void copy_to_clipboard(const Text& text) {

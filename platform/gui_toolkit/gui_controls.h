@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "text/types.h"
 
-// The text of an edit box, label or push button.
+// The text of an edit box, label or push button. A label whose text is wider than the label
+// shows the whole text as a tooltip.
 Text control_text(const Text& control);
 void set_control_text(const Text& control, const Text& text);
 // The same in UTF-8, for text that GBK cannot hold: the keyword as the user typed it, and a
@@ -24,7 +26,8 @@ void set_control_text_utf8(const Text& control, const std::string& utf8_text);
 // Colour as red + 256 * green + 65536 * blue, each component from 0 to 255.
 void set_control_text_colour(const Text& control, int colour);
 
-// List view rows and cells; rows and columns count from 0.
+// List view rows and cells; rows and columns count from 0. A row is named after the text of its
+// first column, for a screen reader to read it by.
 void delete_all_rows(const Text& list);
 // Adds an empty row at the end and answers its index.
 int add_row(const Text& list);
@@ -32,6 +35,8 @@ void set_cell_text(const Text& list, int row, int column, const Text& text);
 Text cell_text(const Text& list, int row, int column);
 // The first selected row, or -1 when no row is selected.
 int selected_row(const Text& list);
+// Every selected row, from the top of the list down; empty when no row is selected.
+std::vector<int> selected_rows(const Text& list);
 
 // Puts `text` on the desktop's clipboard, where the program holds it until something else is
 // copied. Once the program has ended it can still be pasted only where a clipboard manager has

@@ -5,20 +5,15 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QEventLoop>
-#include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMargins>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
-#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -30,6 +25,7 @@
 #include <vector>
 
 #include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/control_widgets.h"
 #include "platform/gui_toolkit/gui_application.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
@@ -59,30 +55,6 @@ class WindowEvents : public QObject {
  private:
   QWidget* window_;
   std::unordered_map<QObject*, EventHandler> press_handlers_;
-};
-
-// A table that acts as the platform's list view: a press in blank space clears the selection, and
-// the double-click handler runs after the view has handled the double-click. A quick second press
-// on another row or in blank space arrives as a double-click that the view takes for a press
-// there, so only then does the selection hold the row that stays highlighted.
-class ListView : public QTableWidget {
- public:
-  ListView(int column_count, QWidget* window, EventHandler on_double_click)
-      : QTableWidget(0, column_count, window), on_double_click_(on_double_click) {}
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (!indexAt(event->position().toPoint()).isValid()) clearSelection();
-    QTableWidget::mousePressEvent(event);
-  }
-
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    QTableWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && on_double_click_ != nullptr) on_double_click_();
-  }
-
- private:
-  EventHandler on_double_click_;
 };
 
 struct WindowState {
@@ -123,90 +95,6 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* event) {
   if (found == press_handlers_.end() || !is_press(event->type())) return false;
   if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) found->second();
   return false;
-}
-
-// Black on white, with the selection highlight hidden while the control lacks the focus.
-void use_plain_text_colours(QWidget* widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Text, Qt::black);
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  widget->setPalette(palette);
-}
-
-QLabel* make_label(const ControlLayout& control, QWidget* window) {
-  auto* label = new QLabel(qt_text(control.text), window);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(false);
-  label->setAlignment(qt_alignment(control.alignment));
-  label->setFrameShape(QFrame::NoFrame);
-  label->setAutoFillBackground(false);
-  label->setCursor(Qt::ArrowCursor);
-  label->setFocusPolicy(Qt::NoFocus);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, qt_colour(control.text_colour));
-  label->setPalette(palette);
-  return label;
-}
-
-QLineEdit* make_edit_box(const ControlLayout& control, QWidget* window) {
-  auto* edit_box = new QLineEdit(qt_text(control.text), window);
-  edit_box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  edit_box->setFrame(true);
-  use_plain_text_colours(edit_box);
-  return edit_box;
-}
-
-QPushButton* make_push_button(const ControlLayout& control, QWidget* window) {
-  auto* button = new QPushButton(qt_text(control.text), window);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  if (control.on_event != nullptr)
-    QObject::connect(button, &QPushButton::clicked, control.on_event);
-  return button;
-}
-
-QTableWidget* make_list_view(const ControlLayout& control, QWidget* window) {
-  auto* list = new ListView(static_cast<int>(control.columns.size()), window, control.on_event);
-  QStringList headers;
-  for (const ListColumn& column : control.columns) headers << qt_text(column.header);
-  list->setHorizontalHeaderLabels(headers);
-  for (int column = 0; column < list->columnCount(); ++column) {
-    list->setColumnWidth(column, control.columns[static_cast<std::size_t>(column)].width);
-  }
-  QHeaderView* header = list->horizontalHeader();
-  header->setVisible(true);
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(true);
-  header->setHighlightSections(false);
-  header->setSortIndicatorShown(false);
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  list->verticalHeader()->setVisible(false);
-  list->setSortingEnabled(false);
-  list->setShowGrid(true);
-  list->setWordWrap(false);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setTabKeyNavigation(false);
-  list->setFrameShape(QFrame::StyledPanel);
-  list->setFrameShadow(QFrame::Sunken);
-  list->setMouseTracking(false);
-  list->setAttribute(Qt::WA_Hover, false);
-  list->viewport()->setAttribute(Qt::WA_Hover, false);
-  use_plain_text_colours(list);
-  return list;
-}
-
-QTimer* make_timer(const ControlLayout& control, QWidget* window) {
-  auto* timer = new QTimer(window);
-  timer->setInterval(control.period_milliseconds);
-  timer->setTimerType(Qt::PreciseTimer);
-  if (control.on_event != nullptr) QObject::connect(timer, &QTimer::timeout, control.on_event);
-  return timer;
 }
 
 // Centred on the screen along each side where the window fits. Along a side where the screen, at
@@ -313,6 +201,8 @@ void create_window(const WindowLayout& layout) {
     if (auto* widget = qobject_cast<QWidget*>(object)) {
       widget->setFont(qt_font(control.font));
       widget->setGeometry(control.left, control.top, control.width, control.height);
+      if (!control.accessible_name.empty())
+        widget->setAccessibleName(qt_text(control.accessible_name));
     }
   }
 

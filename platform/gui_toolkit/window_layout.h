@@ -25,9 +25,17 @@ struct ListColumn {
   int width = 0;
 };
 
+// An entry of a list view's row menu, and what choosing it runs.
+struct MenuEntry {
+  Text text;
+  EventHandler on_chosen = nullptr;
+};
+
 // One control. Places are relative to the window's client area. The handler answers the control's
-// one event: a label's left button press, a push button's click, a list view's left double-click,
-// a timer's tick.
+// one event: a label's left button press, or Enter or Space while it has the focus; a push
+// button's click, by the mouse or by Enter or Space; Enter in an edit box; a list view's left
+// double-click, or Enter on its current row, which then becomes the one selected row; a timer's
+// tick. A label with a handler takes the focus by Tab; one without takes none.
 struct ControlLayout {
   ControlKind kind = ControlKind::label;
   Text name;
@@ -42,6 +50,14 @@ struct ControlLayout {
   std::vector<ListColumn> columns;
   int period_milliseconds = 0;
   EventHandler on_event = nullptr;
+  // A list view's row menu, in its order: a right-click on a row, the menu key or Shift+F10 opens
+  // it for the selected rows. Without entries there is no menu.
+  std::vector<MenuEntry> row_menu;
+  // A list view's Ctrl+C; without it Ctrl+C copies nothing.
+  EventHandler on_copy = nullptr;
+  // What a screen reader calls a control that shows no text of its own to name it by (an edit
+  // box, a list view); a label or a button is named by its text.
+  Text accessible_name;
 };
 
 // A control at its place with its text; the other properties keep their defaults.

@@ -28,9 +28,8 @@ namespace {
 const std::string du_zhan = "毒战";
 constexpr int hits_per_page = 3;
 
-// The magnet link on the detail page of hit `index` of the first page.
 std::string magnet_of_hit(int index) {
-  return magnet_link_for(hit_info_hash(du_zhan, 1, index));
+  return demo_site_magnet(du_zhan, 1, index);
 }
 
 class Clicks : public DemoSiteWindowTest {

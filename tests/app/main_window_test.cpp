@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
@@ -156,10 +157,10 @@ TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
       {search_button(), "QPushButton", {351, 56, 80, 32}, utf8("搜  索"), true},
       {status_label(), "QLabel", {123, 120, 232, 24}, utf8("正在搜索“毒战”…"), false},
       {hit_list(), "QTableWidget", {16, 177, 480, 280}, QString(), true},
-      {hint_label(), "QLabel", {56, 488, 184, 32}, utf8("如果搜索后没有结果请点此"), false},
+      {hint_label(), "QLabel", {56, 488, 184, 32}, utf8("如果搜索后没有结果请点此"), true},
       {next_page_button(), "QPushButton", {309, 494, 80, 32}, utf8("下一页"), true},
       {append_button(), "QPushButton", {408, 494, 80, 32}, utf8("加入下一页"), true},
-      {advert_label(), "QLabel", {32, 536, 400, 32}, advert, false},
+      {advert_label(), "QLabel", {32, 536, 400, 32}, advert, true},
   };
   for (const Case& c : cases) {
     QWidget* widget = control(c.name);
@@ -296,11 +297,11 @@ TEST_F(MainWindow, ListColumnsAndLook) {
             palette.color(QPalette::Inactive, QPalette::Base));
 }
 
-TEST_F(MainWindow, ListSelectsOneWholeRowAndNeitherSortsNorEdits) {
+TEST_F(MainWindow, ListSelectsWholeRowsAndNeitherSortsNorEdits) {
   const Text list_name = hit_list();
   auto* list = control<QTableWidget>(hit_list());
   ASSERT_NE(list, nullptr);
-  for (const char* title : {"丙", "甲", "乙"}) {
+  for (const char* title : {"丙", "甲", "乙", "丁"}) {
     const int row = add_row(list_name);
     set_cell_text(list_name, row, 0, gbk_text(utf8(title)));
     set_cell_text(list_name, row, 1, gbk_text(utf8("链接") + utf8(title)));
@@ -309,12 +310,18 @@ TEST_F(MainWindow, ListSelectsOneWholeRowAndNeitherSortsNorEdits) {
     return list->visualRect(list->model()->index(row, column)).center();
   };
 
+  // A click selects one row, Shift reaches to it from the row clicked before, Ctrl adds or takes
+  // away one.
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell_centre(0, 0));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cell_centre(2, 1));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell_centre(1, 1));
-  EXPECT_EQ(selected_row(list_name), 1);
-  EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
-  EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 2);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell_centre(2, 1));
+  EXPECT_EQ(selected_rows(list_name), (std::vector<int>{0, 1, 2}));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cell_centre(3, 1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, cell_centre(1, 0));
+  EXPECT_EQ(selected_rows(list_name), (std::vector<int>{0, 2, 3}));
+  EXPECT_EQ(selected_row(list_name), 0);
+  EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 6);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell_centre(1, 0));
+  EXPECT_EQ(selected_rows(list_name), (std::vector<int>{1}));
 
   // A header click, on either column, changes nothing.
   QHeaderView* header = list->horizontalHeader();
@@ -322,8 +329,8 @@ TEST_F(MainWindow, ListSelectsOneWholeRowAndNeitherSortsNorEdits) {
     const QPoint centre(header->sectionViewportPosition(column) + 100, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
   }
-  const char* titles[] = {"丙", "甲", "乙"};
-  for (int row = 0; row < 3; ++row) {
+  const char* titles[] = {"丙", "甲", "乙", "丁"};
+  for (int row = 0; row < 4; ++row) {
     EXPECT_EQ(cell_text(list_name, row, 0), gbk_text(utf8(titles[row])));
   }
   EXPECT_EQ(selected_row(list_name), 1);
@@ -356,7 +363,9 @@ TEST(MainWindowKeys, EscapeClosesTheWindowFromEveryControlThatTakesTheFocus) {
   }
 }
 
-TEST_F(MainWindow, EnterAndF1DoNothing) {
+// Enter has no effect at window level: in the box it searches (tests/app/keyboard_test.cpp), and
+// it presses a button only while that button has the focus.
+TEST_F(MainWindow, NoButtonIsTheDefaultAndF1DoesNothing) {
   activate();
   auto* edit_box = control<QLineEdit>(keyword_box());
   std::vector<std::unique_ptr<QSignalSpy>> clicks;
@@ -367,26 +376,38 @@ TEST_F(MainWindow, EnterAndF1DoNothing) {
   }
   ASSERT_EQ(clicks.size(), 3u);
   edit_box->setFocus();
-  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F1}) {
-    QTest::keyClick(edit_box, key);
-    EXPECT_EQ(QApplication::focusWidget(), edit_box) << key;
-    EXPECT_EQ(main_window_widget(), window) << key;
-  }
+  QTest::keyClick(edit_box, Qt::Key_F1);
+  EXPECT_EQ(QApplication::focusWidget(), edit_box);
+  EXPECT_EQ(main_window_widget(), window);
   EXPECT_EQ(edit_box->text(), utf8("毒战"));
   for (auto& spy : clicks) EXPECT_EQ(spy->count(), 0);
 }
 
-TEST_F(MainWindow, TabVisitsTheFiveControlsThatTakeTheFocus) {
+TEST_F(MainWindow, TabVisitsEveryControlAMouseCanUseInReadingOrder) {
   activate();
   // With rows in the list, Tab still leaves it rather than moving between its cells.
   const Text list_name = hit_list();
   for (int row = 0; row < 2; ++row) set_cell_text(list_name, add_row(list_name), 0, "行"_gbk);
   control(keyword_box())->setFocus();
-  const Text order[] = {search_button(), hit_list(), next_page_button(), append_button(),
-                        keyword_box()};
+  const Text order[] = {search_button(), hit_list(),     hint_label(), next_page_button(),
+                        append_button(), advert_label(), keyword_box()};
   for (const Text& name : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), control(name)) << gbk_to_utf8(name);
+  }
+}
+
+// Qt's own texts are Chinese whatever the locale, as the edit box's menu shows. Qt's translation
+// writes undo as 撤消.
+TEST_F(MainWindow, TheEditBoxsMenuIsInChinese) {
+  std::unique_ptr<QMenu> menu(control<QLineEdit>(keyword_box())->createStandardContextMenu());
+  QStringList entries;
+  for (const QAction* action : menu->actions()) {
+    if (!action->isSeparator()) entries << action->text();
+  }
+  for (const char* entry : {"撤消", "重做", "剪切", "复制", "粘贴", "删除", "全选"}) {
+    EXPECT_TRUE(entries.filter(utf8(entry)).size() == 1)
+        << entry << " in " << entries.join(" | ").toStdString();
   }
 }
 

@@ -92,6 +92,10 @@ std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
   return rows;
 }
 
+std::string demo_site_magnet(const std::string& keyword, int page, int index) {
+  return magnet_link_for(hit_info_hash(keyword, page, index));
+}
+
 bool dispatch_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {

@@ -35,6 +35,10 @@ std::vector<ListedRow> demo_site_rows(const std::string& keyword, int page,
                                       const std::string& site_address,
                                       int hits_per_page = default_hits_per_page);
 
+// The magnet link on the detail page of hit `index` of result page `page` of `keyword` (UTF-8)
+// on the demo site, as the tool hands it on: as the page writes it, its escapes kept.
+std::string demo_site_magnet(const std::string& keyword, int page, int index);
+
 // On the window's thread: keeps the window's events flowing until `done` holds or `limit` has
 // passed; answers whether `done` held.
 bool dispatch_until(const std::function<bool()>& done,

@@ -17,6 +17,7 @@ void report(QWidget* widget, QPoint place, QEvent::Type type, Qt::MouseButton bu
   QWidget* window = widget->window();
   QTest::lastMouseTimestamp += milliseconds_after_last;
   const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+  if (type == QEvent::MouseMove) button = Qt::NoButton;
   qt_handleMouseEvent(window->windowHandle(), widget->mapTo(window, place),
                       widget->mapToGlobal(place), held, button, type, Qt::NoModifier,
                       QTest::lastMouseTimestamp);
@@ -39,4 +40,8 @@ void press_at(QWidget* widget, QPoint place, Qt::MouseButton button) {
 
 void release_at(QWidget* widget, QPoint place, Qt::MouseButton button) {
   report(widget, place, QEvent::MouseButtonRelease, button, 1);
+}
+
+void move_to(QWidget* widget, QPoint place) {
+  report(widget, place, QEvent::MouseMove, Qt::NoButton, 1);
 }

@@ -18,3 +18,6 @@ void click_quickly(QWidget* widget, const std::vector<QPoint>& places,
 // One press, and the release that ends it, on their own.
 void press_at(QWidget* widget, QPoint place, Qt::MouseButton button = Qt::LeftButton);
 void release_at(QWidget* widget, QPoint place, Qt::MouseButton button = Qt::LeftButton);
+
+// The pointer moved to `place`, with no button held.
+void move_to(QWidget* widget, QPoint place);
