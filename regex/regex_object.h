@@ -1,5 +1,5 @@
 #pragma once
-// The system's one class: GBK text in front of the platform's regular-expression automation
+// The regular-expression object: GBK text in front of the platform's regular-expression automation
 // object. `create` runs a pattern over a subject and keeps every match; the other operations
 // read the matches back, with match and group numbers counted from 1. A failed step answers
 // empty text or 0; nothing is reported or thrown.
@@ -11,6 +11,7 @@
 
 #include "platform/regex_automation/automation.h"
 #include "text/types.h"
+#include "text/url_coding.h"
 
 struct SubjectPositions;
 
@@ -25,6 +26,9 @@ class RegexObject {
   // `quote_marker` each "#引号" in the pattern stands for a double quote. True when the pattern
   // compiled and ran, whether or not it matched.
   bool create(const Text& pattern, const Text& subject, bool case_sensitive = false,
+              bool multiline = true, bool global = true, bool quote_marker = false);
+  // The same over a decoded page, whose units the engine takes as they are.
+  bool create(const Text& pattern, const DecodedPage& subject, bool case_sensitive = false,
               bool multiline = true, bool global = true, bool quote_marker = false);
   Text pattern_text();
   // The last subject with its matches replaced; $1 to $99, $&, $`, $' and $$ stand for parts of
@@ -54,6 +58,8 @@ class RegexObject {
   ObjectRef read_match;
   ObjectRef read_groups;
 
+  bool run(const Text& pattern, std::shared_ptr<const std::u16string> subject_units,
+           bool case_sensitive, bool multiline, bool global, bool quote_marker);
   ObjectRef match_item(int match_number);
   ObjectRef groups_of(int match_number);
   int position_in_subject(const Text& text, const ObjectRef& match);

@@ -21,7 +21,7 @@ Text result_page_address(const Text& site_base, const Text& keyword, int page_nu
          std::to_string(page_number) + "/"_gbk;
 }
 
-std::vector<Hit> hits_in_page(const Text& decoded_page) {
+std::vector<Hit> hits_in_page(const DecodedPage& decoded_page) {
   RegexObject matches;
   matches.create(result_item_pattern(), decoded_page);
   const int count = matches.match_count();

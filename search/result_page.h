@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/types.h"
+#include "text/url_coding.h"
 
 // The address of result page `page_number` for `keyword` (GBK) on the site at `site_base`: the
 // keyword goes into the path percent-encoded, byte by byte from its UTF-8 form.
@@ -19,4 +20,4 @@ struct Hit {
 
 // The hits of a result page whose percent escapes have been decoded, in the order the page lists
 // them; none when nothing matches.
-std::vector<Hit> hits_in_page(const Text& decoded_page);
+std::vector<Hit> hits_in_page(const DecodedPage& decoded_page);

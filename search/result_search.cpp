@@ -31,7 +31,7 @@ ResultPage fetch_result_page(const Text& address) {
   ResultPage result;
   Text page = fetch_text(address);
   result.fetched = !page.empty();
-  result.hits = hits_in_page(url_decode(page, true));
+  result.hits = hits_in_page(url_decode_page(page));
   return result;
 }
 

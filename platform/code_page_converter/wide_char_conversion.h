@@ -41,8 +41,7 @@ std::u16string multibyte_to_wide(std::string_view text, unsigned code_page);
 // The same into `wide`, which has room for a unit per byte of `text`; answers the units written.
 std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide);
 // The same followed by one zero unit (empty, without it, where the above is empty), for a reader
-// that shares the units rather than copying them: the GBK text this thread last made from UTF-8
-// hands over the units its conversion decoded.
+// that shares the units rather than copying them.
 std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_view text,
                                                                    unsigned code_page);
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
@@ -50,3 +49,13 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
 // From one code page to another through UTF-16, as the two conversions above in turn.
 std::string convert_code_page(std::string_view text, unsigned from_code_page,
                               unsigned to_code_page);
+
+// A UTF-8 text in GBK, as convert_code_page makes it, and the units that GBK reads back as, as
+// multibyte_to_terminated_wide makes them: a page for the regular-expression engine needs both,
+// and where every character of the GBK reads back as the character it came from, as in nearly
+// every page, the units are those the conversion decoded on its way.
+struct GbkWithUnits {
+  std::string gbk;
+  std::shared_ptr<const std::u16string> units;
+};
+GbkWithUnits utf8_to_gbk_with_units(std::string_view text);
