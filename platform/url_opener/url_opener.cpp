@@ -22,11 +22,6 @@ namespace {
 
 const char opener_name[] = "xdg-open";
 
-// A Text ends at its first NUL.
-std::string gbk_to_utf8(const Text& text) {
-  return convert_code_page(text.c_str(), CP_GBK, CP_UTF8);
-}
-
 // xdg-open hands the text to its handler and ends at once on most desktops; on others it runs
 // the handler in the foreground, and one still running after this long has been started.
 constexpr std::chrono::seconds opener_wait{3};
@@ -73,7 +68,8 @@ pid_t start_opener(const std::string& utf8_text) {
 }  // namespace
 
 OpenOutcome open_url(const Text& text) {
-  return url_launcher(gbk_to_utf8(text));
+  // A Text ends at its first NUL.
+  return url_launcher(convert_code_page(text.c_str(), CP_GBK, CP_UTF8));
 }
 
 OpenOutcome launch_desktop_opener(const std::string& utf8_text) {
