@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/code_page_converter/code_page_numbers.h"
 #include "platform/code_page_converter/icu_steps.h"
-#include "platform/code_page_converter/wide_char_conversion.h"
 #include "platform/threads/program_end.h"
 
 namespace {

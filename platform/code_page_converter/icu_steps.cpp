@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/code_page_converter/wide_char_conversion.h"
+#include "platform/code_page_converter/code_page_numbers.h"
 
 namespace {
 

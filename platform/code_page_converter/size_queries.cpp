@@ -9,9 +9,9 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/code_page_converter/code_page_numbers.h"
 #include "platform/code_page_converter/gbk_tables.h"
 #include "platform/code_page_converter/icu_steps.h"
-#include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace {
 

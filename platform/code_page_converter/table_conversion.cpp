@@ -9,9 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/code_page_converter/code_page_numbers.h"
 #include "platform/code_page_converter/gbk_tables.h"
 #include "platform/code_page_converter/icu_steps.h"
-#include "platform/code_page_converter/wide_char_conversion.h"
 
 // Every loop here runs over a whole page, so each is kept in this file with all it calls but the
 // converter's own steps, which only the characters the tables leave out take.

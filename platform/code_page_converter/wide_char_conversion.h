@@ -13,13 +13,7 @@
 #include <string>
 #include <string_view>
 
-constexpr unsigned CP_ACP = 0;
-constexpr unsigned CP_GBK = 936;
-constexpr unsigned CP_UTF8 = 65001;
-
-// Composes a base character and the non-spacing marks after it into one precomposed character
-// where such a character exists.
-constexpr std::uint32_t WC_COMPOSITECHECK = 0x200;
+#include "platform/code_page_converter/code_page_numbers.h"
 
 // Answers the number of UTF-16 units written, or needed when wide_size is 0; 0 on failure.
 int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* multi_byte,
@@ -34,8 +28,8 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 // done in one pass, without a size query. Empty for an empty text, an unknown code page or a text
 // longer than the functions above can count. Texts to or from GBK of this length, and once such a
 // text has made the tables texts of any length, convert through tables of the converter's answers
-// for each character instead of a call of the converter for each text.
-constexpr std::size_t shortest_tabled_text = 4096;
+// for each character instead of a call of the converter for each text (from
+// shortest_tabled_text on).
 
 std::u16string multibyte_to_wide(std::string_view text, unsigned code_page);
 // The same into `wide`, which has room for a unit per byte of `text`; answers the units written.
