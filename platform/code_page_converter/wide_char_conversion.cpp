@@ -21,11 +21,17 @@ void give_back_large_room(std::basic_string<Unit>& room) {
   if (room.capacity() * sizeof(Unit) > kept_room) std::basic_string<Unit>().swap(room);
 }
 
-// UTF-8 to GBK through the tables, with the units the GBK reads back as in `units`, followed by a
-// zero unit, or `units` empty where they are not the units decoded on the way. Nothing where the
-// text takes the converter's steps one by one: a text too short for the tables, or one that makes
-// more bytes of GBK than of UTF-8, which text of the basic plane never does.
-std::optional<std::string> gbk_and_units_by_table(std::string_view text, std::u16string& units) {
+// UTF-8 to GBK through the tables, with the units decoded on the way in `units`, followed by a
+// zero unit. Nothing where the text takes the converter's steps one by one: a text too short for
+// the tables, or one that makes more bytes of GBK than of UTF-8, which text of the basic plane
+// never does.
+struct GbkByTable {
+  std::string gbk;
+  // Whether `units` are those the GBK reads back as.
+  bool units_read_back = false;
+};
+
+std::optional<GbkByTable> gbk_and_units_by_table(std::string_view text, std::u16string& units) {
   if (!gbk_table_in_use(text.size()) || text.size() > static_cast<std::size_t>(INT_MAX)) {
     return std::nullopt;
   }
@@ -33,11 +39,12 @@ std::optional<std::string> gbk_and_units_by_table(std::string_view text, std::u1
   if (room.size() < text.size()) room.resize(text.size());
   const std::optional<Utf8ToGbk> written =
       utf8_to_gbk_by_table(text, room.data(), text.size(), units);
-  std::optional<std::string> gbk;
-  if (written) gbk.emplace(room.data(), written->gbk_size);
-  if (written && !written->units_read_back) units.clear();
+  std::optional<GbkByTable> converted;
+  if (written) {
+    converted.emplace(std::string(room.data(), written->gbk_size), written->units_read_back);
+  }
   give_back_large_room(room);
-  return gbk;
+  return converted;
 }
 
 }  // namespace
@@ -125,9 +132,9 @@ std::string convert_code_page(std::string_view text, unsigned from_code_page,
   if (table_of(from_code_page) == CP_UTF8 && table_of(to_code_page) == CP_GBK) {
     // The units decoded on the way are not wanted here; their room is kept for the next text.
     thread_local std::u16string units_room;
-    std::optional<std::string> gbk = gbk_and_units_by_table(text, units_room);
+    std::optional<GbkByTable> converted = gbk_and_units_by_table(text, units_room);
     give_back_large_room(units_room);
-    if (gbk) return std::move(*gbk);
+    if (converted) return std::move(converted->gbk);
   }
   return wide_to_multibyte(multibyte_to_wide(text, from_code_page), to_code_page);
 }
@@ -135,9 +142,10 @@ std::string convert_code_page(std::string_view text, unsigned from_code_page,
 GbkWithUnits utf8_to_gbk_with_units(std::string_view text) {
   if (text.empty()) return {std::string(), std::make_shared<const std::u16string>()};
   auto units = std::make_shared<std::u16string>();
-  std::optional<std::string> gbk = gbk_and_units_by_table(text, *units);
-  if (gbk && !units->empty()) return {std::move(*gbk), std::move(units)};
-  if (!gbk) gbk = wide_to_multibyte(multibyte_to_wide(text, CP_UTF8), CP_GBK);
-  std::shared_ptr<const std::u16string> read_back = multibyte_to_terminated_wide(*gbk, CP_GBK);
-  return {std::move(*gbk), std::move(read_back)};
+  std::optional<GbkByTable> converted = gbk_and_units_by_table(text, *units);
+  if (converted && converted->units_read_back) return {std::move(converted->gbk), std::move(units)};
+  std::string gbk = converted ? std::move(converted->gbk)
+                              : wide_to_multibyte(multibyte_to_wide(text, CP_UTF8), CP_GBK);
+  std::shared_ptr<const std::u16string> read_back = multibyte_to_terminated_wide(gbk, CP_GBK);
+  return {std::move(gbk), std::move(read_back)};
 }

@@ -9,21 +9,6 @@
 #include <climits>
 #include <ctime>
 
-namespace watching {
-
-bool can_pay() {
-  static const bool more_than_one_processor = std::thread::hardware_concurrency() > 1;
-  return more_than_one_processor;
-}
-
-void pause_processor() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace watching
-
 #if defined(__linux__)
 void sleep_while_unchanged(std::atomic<std::uint32_t>& word, std::uint32_t seen,
                            std::optional<std::chrono::steady_clock::duration> limit) {

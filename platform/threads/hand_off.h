@@ -38,8 +38,16 @@ constexpr int credit_lost_in_vain = 4;
 constexpr unsigned retry_every = 64;
 
 // Watching cannot pay on one processor: the awaited thread cannot run meanwhile.
-bool can_pay();
-void pause_processor();
+inline bool can_pay() {
+  static const bool more_than_one_processor = std::thread::hardware_concurrency() > 1;
+  return more_than_one_processor;
+}
+
+inline void pause_processor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace watching
 
