@@ -41,7 +41,7 @@ std::optional<GbkByTable> gbk_and_units_by_table(std::string_view text, std::u16
       utf8_to_gbk_by_table(text, room.data(), text.size(), units);
   std::optional<GbkByTable> converted;
   if (written) {
-    converted.emplace(std::string(room.data(), written->gbk_size), written->units_read_back);
+    converted = GbkByTable{std::string(room.data(), written->gbk_size), written->units_read_back};
   }
   give_back_large_room(room);
   return converted;
