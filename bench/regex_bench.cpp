@@ -39,7 +39,9 @@ std::string result_page_utf8(std::size_t bytes, std::size_t hits) {
   return page + "</ul></body></html>\n";
 }
 
-std::size_t list_decoded_page(const Text& decoded) {
+// `decoded` is the page's GBK text, or the page in both forms as the search decodes it.
+template <typename Subject>
+std::size_t list_decoded_page(const Subject& decoded) {
   RegexObject regex;
   regex.create(result_item_pattern, decoded);
   const int count = regex.match_count();
@@ -53,7 +55,7 @@ std::size_t list_decoded_page(const Text& decoded) {
 }
 
 std::size_t list_page(const std::string& page) {
-  return list_decoded_page(url_decode(page, true));
+  return list_decoded_page(url_decode_page(page));
 }
 
 double median(std::vector<double> values) {

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "regex/regex_object.h"
 #include "text/code_pages.h"
+#include "text/url_coding.h"
 
 namespace {
 
@@ -158,23 +159,24 @@ TextArray everything_read(RegexObject& regex) {
   return read;
 }
 
-// A page decoded from UTF-8 hands the units its conversion made to the object, and a second
-// object over the same GBK converts it afresh: both read alike, and the first still reads as it
-// did after further pages have converted.
+// A page decoded from UTF-8 hands the units its decoding made to the object, and a second object
+// over the same GBK converts it afresh: both read alike, and the first still reads as it did after
+// further pages have been decoded.
 void check_handed_over_page(const Text& utf8) {
   // Once a long text has made the converter's tables, texts of any length go through them.
   static const bool tables_made = !utf8_to_gbk(Text(8192, 'a')).empty();
   FUZZ_CHECK(tables_made);
-  const Text gbk = utf8_to_gbk(utf8);
+  const DecodedPage page = url_decode_page(utf8);
+  FUZZ_CHECK(page.gbk == url_decode(utf8, true));
   RegexObject handed_over;
-  handed_over.create(result_item_pattern, gbk);
+  handed_over.create(result_item_pattern, page);
   RegexObject converted;
-  converted.create(result_item_pattern, gbk);
+  converted.create(result_item_pattern, page.gbk);
   const TextArray read = everything_read(handed_over);
   FUZZ_CHECK(read == everything_read(converted));
-  FUZZ_CHECK(!utf8_to_gbk(utf8 + "<a href=\"x\">y</a></li><li>").empty());
+  FUZZ_CHECK(!url_decode_page(utf8 + "<a href=\"x\">y</a></li><li>").gbk.empty());
   RegexObject next_page;
-  next_page.create(result_item_pattern, utf8_to_gbk(Text(utf8.size(), '<')));
+  next_page.create(result_item_pattern, url_decode_page(Text(utf8.size(), '<')));
   FUZZ_CHECK(read == everything_read(handed_over));
 }
 

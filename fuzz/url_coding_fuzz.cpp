@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text by_definition = decoded_by_definition(raw);
     FUZZ_CHECK(decoded == (from_utf8 ? utf8_to_gbk(by_definition) : by_definition));
   }
+  // The page as the search decodes it: the same GBK, with the units that GBK converts to, also
+  // once a long text has made the converter's tables, through which texts of any length then go.
+  static const bool tables_made = !utf8_to_gbk(Text(8192, 'a')).empty();
+  FUZZ_CHECK(tables_made);
+  const DecodedPage page = url_decode_page(raw);
+  FUZZ_CHECK(page.gbk == url_decode(raw, true));
+  FUZZ_CHECK(page.units != nullptr && *page.units == *gbk_to_shared_utf16(page.gbk));
 
   for (bool keep_plain : {false, true}) {
     const Text encoded = url_encode(raw, keep_plain);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <utility>
 
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "platform/regex_automation/component_library.h"
@@ -85,6 +86,19 @@ RegexObject::~RegexObject() {
 
 bool RegexObject::create(const Text& pattern, const Text& subject, bool case_sensitive,
                          bool multiline, bool global, bool quote_marker) {
+  return run(pattern, gbk_to_shared_utf16(subject), case_sensitive, multiline, global,
+             quote_marker);
+}
+
+bool RegexObject::create(const Text& pattern, const DecodedPage& subject, bool case_sensitive,
+                         bool multiline, bool global, bool quote_marker) {
+  std::shared_ptr<const std::u16string> units =
+      subject.units ? subject.units : gbk_to_shared_utf16(subject.gbk);
+  return run(pattern, std::move(units), case_sensitive, multiline, global, quote_marker);
+}
+
+bool RegexObject::run(const Text& pattern, std::shared_ptr<const std::u16string> subject_units,
+                      bool case_sensitive, bool multiline, bool global, bool quote_marker) {
   engine.reset();
   match_list.reset();
   read_match.reset();
@@ -96,7 +110,7 @@ bool RegexObject::create(const Text& pattern, const Text& subject, bool case_sen
   put_property(engine, u"Global", global);
   put_property(engine, u"Pattern",
                ansi_to_string(quote_marker ? replace_quote_markers(pattern) : pattern));
-  stored_subject = gbk_to_shared_utf16(subject);
+  stored_subject = std::move(subject_units);
   subject_positions.reset();
   match_list = object_of(call_method(engine, u"Execute", std::span(&stored_subject, 1)));
   return match_list != nullptr;

@@ -11,6 +11,7 @@
 
 #include "platform/regex_automation/automation.h"
 #include "text/types.h"
+#include "text/url_coding.h"
 
 struct SubjectPositions;
 
@@ -27,6 +28,9 @@ class RegexObject {
   // Kept for completeness of the interface; the tool itself never passes `case_sensitive`,
   // `multiline`, `global` or `quote_marker`.
   bool create(const Text& pattern, const Text& subject, bool case_sensitive = false,
+              bool multiline = true, bool global = true, bool quote_marker = false);
+  // The same over a decoded page, whose units the engine takes as they are.
+  bool create(const Text& pattern, const DecodedPage& subject, bool case_sensitive = false,
               bool multiline = true, bool global = true, bool quote_marker = false);
   // Kept for completeness of the interface; the tool itself does not call it.
   Text pattern_text();
@@ -61,6 +65,8 @@ class RegexObject {
   ObjectRef read_match;
   ObjectRef read_groups;
 
+  bool run(const Text& pattern, std::shared_ptr<const std::u16string> subject_units,
+           bool case_sensitive, bool multiline, bool global, bool quote_marker);
   ObjectRef match_item(int match_number);
   ObjectRef groups_of(int match_number);
   int position_in_subject(const Text& text, const ObjectRef& match);

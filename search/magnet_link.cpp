@@ -22,9 +22,9 @@ struct Utf8Markers {
 };
 
 const Utf8Markers& utf8_markers() {
-  static const Utf8Markers& markers = never_destroyed<const Utf8Markers>(Utf8Markers{
-      gbk_to_utf8(built_in_definition().magnet_markers->start),
-      gbk_to_utf8(built_in_definition().magnet_markers->end)});
+  static const Utf8Markers& markers = never_destroyed<const Utf8Markers>(
+      Utf8Markers{gbk_to_utf8(built_in_definition().magnet_markers->start),
+                  gbk_to_utf8(built_in_definition().magnet_markers->end)});
   return markers;
 }
 

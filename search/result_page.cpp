@@ -54,6 +54,6 @@ Text result_page_address(const Text& site_base, const std::string& keyword_utf8,
   return page_address(built_in_definition(), site_base, keyword_utf8, page_number);
 }
 
-std::vector<Hit> hits_in_page(const Text& decoded_page) {
+std::vector<Hit> hits_in_page(const DecodedPage& decoded_page) {
   return rows_in_page(built_in_definition(), decoded_page);
 }

@@ -8,6 +8,7 @@
 
 #include "sites/page_rows.h"
 #include "text/types.h"
+#include "text/url_coding.h"
 
 // The keyword as it is searched, from the UTF-8 text the keyword box holds: without the spaces
 // (ASCII and full-width), tabs and line breaks at either end, and with each run of tabs and line
@@ -25,4 +26,4 @@ using Hit = SiteRow;
 
 // The hits of a result page whose percent escapes have been decoded, in the order the page lists
 // them; none when nothing matches.
-std::vector<Hit> hits_in_page(const Text& decoded_page);
+std::vector<Hit> hits_in_page(const DecodedPage& decoded_page);

@@ -34,7 +34,7 @@ FetchedPage fetch_result_page(const Text& address, const SearchTurn& turn) {
   page.failure = fetch_failure_reason(outcome, address);
   if (!page.failure) {
     page.hits = hits_in_page(
-        definition_page_text(built_in_definition(), outcome.text, outcome.content_type));
+        definition_decoded_page(built_in_definition(), outcome.text, outcome.content_type));
   }
   return page;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/ascii_case.h"
 #include "text/code_pages.h"
 #include "text/url_coding.h"
@@ -128,4 +129,11 @@ Text page_text(const Text& page, Charset charset, bool decode_percent_escapes) {
   }
   return multibyte_to_gbk(decode_percent_escapes ? url_decode(page) : page,
                           charset_code_page(charset));
+}
+
+DecodedPage decoded_page(const Text& page, Charset charset, bool decode_percent_escapes) {
+  if (charset != Charset::utf8) return {page_text(page, charset, decode_percent_escapes), nullptr};
+  if (decode_percent_escapes) return url_decode_page(page);
+  GbkWithUnits converted = utf8_to_gbk_with_units(std::string_view(page.c_str()));
+  return {std::move(converted.gbk), std::move(converted.units)};
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "text/types.h"
+#include "text/url_coding.h"
 
 // The encodings a page or a keyword may be written in. GBK pages are read as GB18030, which
 // holds all of GBK; a keyword is written in GBK itself, where a character GBK lacks becomes "?".
@@ -35,3 +36,7 @@ Charset page_charset(std::string_view content_type, std::string_view page,
 // `page` in GBK, read in `charset`; with `decode_percent_escapes` its escapes are decoded first,
 // as the described site's pages need.
 Text page_text(const Text& page, Charset charset, bool decode_percent_escapes);
+
+// The same in both the forms matching a page takes (text/url_coding.h): a page read from UTF-8
+// hands over the units its conversion decoded, so they need not be converted back from GBK.
+DecodedPage decoded_page(const Text& page, Charset charset, bool decode_percent_escapes);

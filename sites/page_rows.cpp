@@ -106,6 +106,11 @@ Text markup_text(const Text& markup) {
 
 std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& page,
                                   const Text& page_address) {
+  return rows_in_page(definition, DecodedPage{page, nullptr}, page_address);
+}
+
+std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const DecodedPage& page,
+                                  const Text& page_address) {
   const int title_group = group_number(definition.results, "title");
   const int link_group = group_number(definition.results, "link");
   const std::vector<int> optional = optional_group_numbers(definition.results);

@@ -6,6 +6,7 @@
 
 #include "sites/site_definition.h"
 #include "text/types.h"
+#include "text/url_coding.h"
 
 // One hit: its title, the address of its detail page, and the texts of the optional groups the
 // definition's pattern has, in the order of optional_columns (empty where a group took no part
@@ -19,6 +20,8 @@ struct SiteRow {
 // The rows of a result page in the order the page lists them; none when nothing matches. Links
 // are made absolute against `page_address`, the address the page came from (as written when it
 // is empty). The title is taken as the definition's title mode says.
+std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const DecodedPage& page,
+                                  const Text& page_address = Text());
 std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& page,
                                   const Text& page_address = Text());
 

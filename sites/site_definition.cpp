@@ -34,3 +34,9 @@ Text definition_page_text(const SiteDefinition& definition, const Text& page,
   return page_text(page, page_charset(content_type, page, definition.encoding),
                    definition.decode_percent_escapes);
 }
+
+DecodedPage definition_decoded_page(const SiteDefinition& definition, const Text& page,
+                                    const Text& content_type) {
+  return decoded_page(page, page_charset(content_type, page, definition.encoding),
+                      definition.decode_percent_escapes);
+}

@@ -57,3 +57,6 @@ const SiteDefinition& built_in_definition();
 // escapes decoded first when the definition says so.
 Text definition_page_text(const SiteDefinition& definition, const Text& page,
                           const Text& content_type);
+// The same in both the forms matching a page takes, for the rows of a result page.
+DecodedPage definition_decoded_page(const SiteDefinition& definition, const Text& page,
+                                    const Text& content_type);

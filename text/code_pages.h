@@ -17,8 +17,7 @@
 // Kept for completeness of the interface; the tool itself does not call it.
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator = false);
 
-// The units of gbk_to_utf16(text) in a string that is shared rather than copied: a page the
-// thread has just converted from UTF-8 hands over the units the conversion decoded.
+// The units of gbk_to_utf16(text) in a string that is shared rather than copied.
 std::shared_ptr<const std::u16string> gbk_to_shared_utf16(const Text& text);
 
 // The GBK form of the whole units of `units` (an odd last byte is ignored), ending at the first

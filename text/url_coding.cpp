@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/code_pages.h"
@@ -88,18 +89,35 @@ Text url_encode(const Text& text, bool keep_plain, bool as_utf8) {
   return encoded;
 }
 
-Text url_decode(const Text& text, bool from_utf8) {
-  // The decoded bytes are never more than the text's. Each thread keeps the room it decoded its
-  // last page in, so that a page is not decoded into fresh memory, which costs more to touch than
-  // to decode; room for an unusually long text is given back.
+namespace {
+
+// Decodes the escapes of `text` and hands the decoded bytes to `use`, which answers the result.
+// The decoded bytes are never more than the text's. Each thread keeps the room it decoded its
+// last page in, so that a page is not decoded into fresh memory, which costs more to touch than
+// to decode; room for an unusually long text is given back.
+template <typename Use>
+auto with_escapes_decoded(const Text& text, Use use) {
   thread_local std::string room;
   constexpr std::size_t kept_room = std::size_t{32} << 20;
   if (room.size() < text.size()) room.resize(text.size());
   const std::size_t length = decode_escapes(text, room.data());
-  // No NUL reaches the decoded bytes, so the conversion need not look for one.
-  Text decoded = from_utf8
-                     ? convert_code_page(std::string_view(room.data(), length), CP_UTF8, CP_GBK)
-                     : Text(room.data(), length);
+  // No NUL reaches the decoded bytes, so a conversion need not look for one.
+  auto result = use(std::string_view(room.data(), length));
   if (room.size() > kept_room) std::string().swap(room);
-  return decoded;
+  return result;
+}
+
+}  // namespace
+
+Text url_decode(const Text& text, bool from_utf8) {
+  return with_escapes_decoded(text, [from_utf8](std::string_view decoded) {
+    return from_utf8 ? convert_code_page(decoded, CP_UTF8, CP_GBK) : Text(decoded);
+  });
+}
+
+DecodedPage url_decode_page(const Text& page) {
+  return with_escapes_decoded(page, [](std::string_view decoded) {
+    GbkWithUnits converted = utf8_to_gbk_with_units(decoded);
+    return DecodedPage{std::move(converted.gbk), std::move(converted.units)};
+  });
 }

@@ -3,6 +3,9 @@
 // like any other byte and decoded as itself. A Text ends at its first NUL; what follows it is not
 // read.
 
+#include <memory>
+#include <string>
+
 #include "text/types.h"
 
 // Every byte becomes "%" and two upper-case hexadecimal digits, except, with `keep_plain`, the
@@ -15,3 +18,13 @@ Text url_encode(const Text& text, bool keep_plain = false, bool as_utf8 = false)
 // definition for the value of a byte that is not a digit, and of a missing one); a decoded zero
 // byte is dropped. With `from_utf8` the decoded bytes are read as UTF-8 and given in GBK.
 Text url_decode(const Text& text, bool from_utf8 = false);
+
+// A fetched page decoded as url_decode(page, true) decodes it, in both the forms that matching it
+// takes: the GBK text, and the UTF-16 units of gbk_to_shared_utf16(gbk), which the decoding
+// mostly has on its way and so hands over rather than have them converted back. A page whose GBK
+// was made otherwise may leave `units` null: whoever reads them then converts them from `gbk`.
+struct DecodedPage {
+  Text gbk;
+  std::shared_ptr<const std::u16string> units;
+};
+DecodedPage url_decode_page(const Text& page);

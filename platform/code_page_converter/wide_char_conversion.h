@@ -13,13 +13,7 @@
 #include <string>
 #include <string_view>
 
-constexpr unsigned CP_ACP = 0;
-constexpr unsigned CP_GBK = 936;
-constexpr unsigned CP_UTF8 = 65001;
-
-// Composes a base character and the non-spacing marks after it into one precomposed character
-// where such a character exists.
-constexpr std::uint32_t WC_COMPOSITECHECK = 0x200;
+#include "platform/code_page_converter/code_page_numbers.h"
 
 // Answers the number of UTF-16 units written, or needed when wide_size is 0; 0 on failure.
 int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, const char* multi_byte,
@@ -35,15 +29,14 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 // chinese_code_pages.h). Empty for an empty text, an unknown code page or a text
 // longer than the functions above can count. Texts to or from GBK of this length, and once such a
 // text has made the tables texts of any length, convert through tables of the converter's answers
-// for each character instead of a call of the converter for each text.
-constexpr std::size_t shortest_tabled_text = 4096;
+// for each character instead of a call of the converter for each text (from
+// shortest_tabled_text on).
 
 std::u16string multibyte_to_wide(std::string_view text, unsigned code_page);
 // The same into `wide`, which has room for a unit per byte of `text`; answers the units written.
 std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide);
 // The same followed by one zero unit (empty, without it, where the above is empty), for a reader
-// that shares the units rather than copying them: the GBK text this thread last made from UTF-8
-// hands over the units its conversion decoded.
+// that shares the units rather than copying them.
 std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_view text,
                                                                    unsigned code_page);
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
@@ -51,3 +44,13 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
 // From one code page to another through UTF-16, as the two conversions above in turn.
 std::string convert_code_page(std::string_view text, unsigned from_code_page,
                               unsigned to_code_page);
+
+// A UTF-8 text in GBK, as convert_code_page makes it, and the units that GBK reads back as, as
+// multibyte_to_terminated_wide makes them: a page for the regular-expression engine needs both,
+// and where every character of the GBK reads back as the character it came from, as in nearly
+// every page, the units are those the conversion decoded on its way.
+struct GbkWithUnits {
+  std::string gbk;
+  std::shared_ptr<const std::u16string> units;
+};
+GbkWithUnits utf8_to_gbk_with_units(std::string_view text);

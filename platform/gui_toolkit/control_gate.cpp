@@ -1,11 +1,5 @@
 #include "platform/gui_toolkit/control_gate.h"
 
-#if defined(__linux__)
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
@@ -13,9 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <thread>
 
+#include "platform/threads/hand_off.h"
 #include "platform/threads/program_end.h"
 
 namespace {
@@ -27,14 +21,9 @@ using namespace std::chrono_literals;
 // between two threads. Handing each one over as a queued Qt event costs an event-loop wake-up, a
 // pass through the loop and an event on the heap, and answering it through a condition variable
 // costs a lock on the way back. Instead, once the window's thread carries an operation out, it
-// stays a moment for the next one, and each side wakes the other directly through a futex.
-//
-// Waking a thread whose processor has gone idle is slow on virtual machines (tens of
-// microseconds), so each side first watches for a short while before it sleeps. On a machine as
-// busy as it has cores the watching keeps the other thread from running instead, so a side that
-// keeps watching in vain stops watching, and tries again only now and then.
+// stays a moment for the next one, and each side wakes the other directly, watching for a short
+// while before it sleeps (platform/threads/hand_off.h).
 constexpr auto window_stays_for_next = 200us;
-constexpr auto watch_limit = 20us;
 // How long the window's thread carries out operations before its other events get their turn.
 constexpr auto window_turn = 4ms;
 
@@ -62,12 +51,11 @@ struct ControlGate {
   std::uint64_t running_ticket = 0;
   std::uint64_t closed_ticket = 0;
 
-  // Operations run in ticket order, so every ticket up to this one has run or been let go.
-  std::atomic<std::uint64_t> finished_ticket = 0;
-  // The futex words: one changes whenever finished_ticket does, the other whenever an operation
-  // arrives.
-  std::atomic<std::uint32_t> finish_signal = 0;
-  std::atomic<std::uint32_t> sleeping_callers = 0;
+  // Operations run in ticket order: a ticket finishes when its operation has run or been let go.
+  // Finished with the mutex held, and sleeping callers woken once it is let go: the first thing a
+  // woken worker does is issue its next operation, which takes it.
+  TicketWaits callers;
+  // Changes whenever an operation arrives for a window's thread that sleeps waiting for one.
   std::atomic<std::uint32_t> arrival_signal = 0;
   // last_ticket, for the window's thread to watch without the mutex.
   std::atomic<std::uint64_t> issued_ticket = 0;
@@ -76,52 +64,6 @@ struct ControlGate {
   // Window's thread only: an operation that dispatches events must not start the next one early.
   bool carrying = false;
 };
-
-// Whether watching has paid lately, for one side. The workers share theirs; an update lost between
-// two of them only shifts the moment watching stops or resumes.
-struct WatchRecord {
-  std::atomic<int> credit = 8;
-  std::atomic<unsigned> waits_without_watching = 0;
-};
-
-constexpr int credit_limit = 16;
-constexpr int credit_lost_in_vain = 4;
-// While watching does not pay, one wait in this many watches all the same, to notice when it
-// pays again.
-constexpr unsigned retry_every = 64;
-
-const bool watching_can_pay = std::thread::hardware_concurrency() > 1;
-
-void pause_processor() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Watches for `ready` up to watch_limit when watching has paid lately; answers whether it came.
-template <typename Ready>
-bool watch_for(WatchRecord& record, Ready ready) {
-  if (!watching_can_pay) return ready();
-  const int credit = record.credit.load(std::memory_order_relaxed);
-  if (credit <= 0 &&
-      record.waits_without_watching.fetch_add(1, std::memory_order_relaxed) % retry_every != 0) {
-    return ready();
-  }
-  const Clock::time_point until = Clock::now() + watch_limit;
-  for (;;) {
-    for (int look = 0; look < 32; ++look) {
-      if (ready()) {
-        record.credit.store(std::min(credit_limit, std::max(credit, 0) + 1),
-                            std::memory_order_relaxed);
-        return true;
-      }
-      pause_processor();
-    }
-    if (Clock::now() >= until) break;
-  }
-  record.credit.store(std::max(credit, 0) - credit_lost_in_vain, std::memory_order_relaxed);
-  return ready();
-}
 
 WatchRecord& window_watching() {
   static WatchRecord& record = never_destroyed<WatchRecord>();
@@ -136,53 +78,6 @@ WatchRecord& worker_watching() {
 ControlGate& gate() {
   static ControlGate& the_gate = never_destroyed<ControlGate>();
   return the_gate;
-}
-
-#if defined(__linux__)
-// Sleeps while the word still holds `seen`, at most `limit` when one is given. std::atomic's wait
-// would first yield the processor a dozen times, and on a busy machine every yield may hand it to
-// another process for a whole time slice.
-void sleep_while_unchanged(std::atomic<std::uint32_t>& word, std::uint32_t seen,
-                           std::optional<Clock::duration> limit = std::nullopt) {
-  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-  timespec timeout{};
-  if (limit) {
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(*limit).count();
-    timeout.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
-    timeout.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-  }
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
-          limit ? &timeout : nullptr, nullptr, 0);
-}
-
-void wake_all(std::atomic<std::uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT32_MAX,
-          nullptr, nullptr, 0);
-}
-#else
-// Without a futex: std::atomic's own wait where there is no limit, short naps where there is one.
-void sleep_while_unchanged(std::atomic<std::uint32_t>& word, std::uint32_t seen,
-                           std::optional<Clock::duration> limit = std::nullopt) {
-  if (!limit) {
-    word.wait(seen);
-    return;
-  }
-  const Clock::time_point end = Clock::now() + *limit;
-  while (word.load() == seen && Clock::now() < end) std::this_thread::sleep_for(50us);
-}
-
-void wake_all(std::atomic<std::uint32_t>& word) {
-  word.notify_all();
-}
-#endif
-
-// Mutex held. Answers whether callers sleep waiting: they are to be woken once the mutex is let
-// go, because the first thing a woken worker does is issue its next operation, which takes it.
-bool let_finish(ControlGate& the_gate, std::uint64_t ticket) {
-  if (ticket <= the_gate.finished_ticket.load(std::memory_order_relaxed)) return false;
-  the_gate.finished_ticket.store(ticket, std::memory_order_release);
-  the_gate.finish_signal.fetch_add(1, std::memory_order_seq_cst);
-  return the_gate.sleeping_callers.load(std::memory_order_seq_cst) > 0;
 }
 
 // Mutex held. Answers whether the window's thread sleeps waiting for the next operation: the
@@ -211,7 +106,7 @@ void carry_pending_operations() {
       lock.unlock();
       const bool came = watch_for(window_watching(), [&] {
         return the_gate.issued_ticket.load(std::memory_order_relaxed) >
-               the_gate.finished_ticket.load(std::memory_order_relaxed);
+               the_gate.callers.finished_ticket.load(std::memory_order_relaxed);
       });
       lock.lock();
       if (came) continue;
@@ -230,11 +125,12 @@ void carry_pending_operations() {
     (*next.operation)();
     lock.lock();
     the_gate.running_ticket = 0;
-    const bool wake_callers = let_finish(the_gate, std::max(next.ticket, the_gate.closed_ticket));
+    const bool callers_sleep =
+        finish_through(the_gate.callers, std::max(next.ticket, the_gate.closed_ticket));
     stay_until = Clock::now() + window_stays_for_next;
-    if (wake_callers) {
+    if (callers_sleep) {
       lock.unlock();
-      wake_all(the_gate.finish_signal);
+      wake_callers(the_gate.callers);
       lock.lock();
     }
   }
@@ -251,21 +147,6 @@ bool ask_window_thread_to_carry(ControlGate& the_gate) {
   QMetaObject::invokeMethod(the_gate.window_context, &carry_pending_operations,
                             Qt::QueuedConnection);
   return false;
-}
-
-bool has_finished(const ControlGate& the_gate, std::uint64_t ticket) {
-  return the_gate.finished_ticket.load(std::memory_order_acquire) >= ticket;
-}
-
-void wait_until_finished(ControlGate& the_gate, std::uint64_t ticket) {
-  if (watch_for(worker_watching(), [&] { return has_finished(the_gate, ticket); })) return;
-  the_gate.sleeping_callers.fetch_add(1, std::memory_order_seq_cst);
-  for (;;) {
-    const std::uint32_t signal = the_gate.finish_signal.load(std::memory_order_seq_cst);
-    if (has_finished(the_gate, ticket)) break;
-    sleep_while_unchanged(the_gate.finish_signal, signal);
-  }
-  the_gate.sleeping_callers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -294,9 +175,9 @@ void close_control_gate() {
   // after it are let go as soon as it has finished, and its own caller only then.
   if (the_gate.running_ticket != 0) {
     the_gate.closed_ticket = the_gate.last_ticket;
-  } else if (let_finish(the_gate, the_gate.last_ticket)) {
+  } else if (finish_through(the_gate.callers, the_gate.last_ticket)) {
     lock.unlock();
-    wake_all(the_gate.finish_signal);
+    wake_callers(the_gate.callers);
   }
 }
 
@@ -315,5 +196,5 @@ void run_on_window_thread(const std::function<void()>& operation) {
   const bool wake_window_thread = ask_window_thread_to_carry(the_gate);
   lock.unlock();
   if (wake_window_thread) wake_all(the_gate.arrival_signal);
-  wait_until_finished(the_gate, ticket);
+  wait_until_finished(the_gate.callers, ticket, worker_watching());
 }

@@ -1,22 +1,28 @@
 #pragma once
-// Pieces of the engine's pattern syntax that more than one reader of a pattern needs.
+// The engine's pattern syntax read piece by piece, as the dialect reads it: the one reading that
+// the engine's rewriting of a pattern and the finder of a pattern's required text share.
 
 #include <cstddef>
 #include <string_view>
 
-// The length of the counted quantifier "{n}", "{n,}" or "{n,m}" at the start of `text`; 0 when
-// it is none (the brace is then a literal).
-inline std::size_t counted_quantifier_length(std::u16string_view text) {
-  std::size_t i = 1;
-  auto digits = [&] {
-    std::size_t first = i;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
-    return i > first;
-  };
-  if (!digits()) return 0;
-  if (i < text.size() && text[i] == u',') {
-    ++i;
-    digits();
-  }
-  return i < text.size() && text[i] == u'}' ? i + 1 : 0;
-}
+enum class PieceKind {
+  literal,        // one unit that stands for itself ("]", "}" and a "{" that starts no count too)
+  escape,         // a backslash and the unit after it; a backslash at the very end alone
+  char_class,     // "[" to its "]": "[]" and "[^]" are whole classes, "\]" does not close one
+  group_open,     // "(", or "(?" and the unit after it
+  group_close,    // ")"
+  alternation,    // "|"
+  quantifier,     // "*", "+", "?" or a counted "{n}", "{n,}", "{n,m}"; a lazy "?" after one is
+                  // a piece of its own
+  dot_or_anchor,  // ".", "^", "$"
+};
+
+struct PatternPiece {
+  PieceKind kind = PieceKind::literal;
+  std::size_t length = 1;  // the units of the pattern it takes
+  // A class whose "]" the pattern lacks runs to the pattern's end.
+  bool closed = true;
+};
+
+// The piece that starts at `at`, which lies inside `pattern`.
+PatternPiece pattern_piece(std::u16string_view pattern, std::size_t at);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/regex_automation/pattern_syntax.h"
+#include "text/ascii_case.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr std::size_t shortest_run = 2;
 bool is_ascii_alphanumeric(char16_t unit) {
   return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'z') ||
          (unit >= u'A' && unit <= u'Z');
-}
-
-char16_t folded(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
 }
 
 // A backslash before an ASCII character that is neither letter nor digit makes it literal.
@@ -56,38 +53,23 @@ ClassMember class_member(std::u16string_view pattern, std::size_t& at) {
   return {MemberKind::unit, unit};
 }
 
-// Where the class opening at `open` ends (just past its "]"), when it can hold no line feed.
-std::optional<std::size_t> end_of_class_without_line_feed(std::u16string_view pattern,
-                                                          std::size_t open) {
-  std::size_t i = open + 1;
-  if (i < pattern.size() && pattern[i] == u'^') return std::nullopt;
-  if (i < pattern.size() && pattern[i] == u']') return i + 1;  // "[]" matches nothing
-  while (i < pattern.size() && pattern[i] != u']') {
-    const ClassMember low = class_member(pattern, i);
-    if (low.kind == MemberKind::unsure) return std::nullopt;
-    if (i + 1 < pattern.size() && pattern[i] == u'-' && pattern[i + 1] != u']') {
+// Whether the class `piece` ("[" to "]") can hold no line feed, plain enough to be sure.
+bool class_without_line_feed(std::u16string_view piece) {
+  if (piece.size() < 2 || piece.back() != u']') return false;
+  const std::u16string_view members = piece.substr(1, piece.size() - 2);
+  if (!members.empty() && members.front() == u'^') return false;
+  std::size_t i = 0;
+  while (i < members.size()) {
+    const ClassMember low = class_member(members, i);
+    if (low.kind == MemberKind::unsure) return false;
+    if (i + 1 < members.size() && members[i] == u'-') {
       ++i;
-      const ClassMember high = class_member(pattern, i);
-      if (low.kind != MemberKind::unit || high.kind != MemberKind::unit) return std::nullopt;
-      if (low.unit <= u'\n' && u'\n' <= high.unit) return std::nullopt;
+      const ClassMember high = class_member(members, i);
+      if (low.kind != MemberKind::unit || high.kind != MemberKind::unit) return false;
+      if (low.unit <= u'\n' && u'\n' <= high.unit) return false;
     }
   }
-  if (i >= pattern.size()) return std::nullopt;
-  return i + 1;
-}
-
-// The length of the quantifier at `at` ("*", "+", "?", a counted one, each perhaps lazy); 0 when
-// none stands there.
-std::size_t quantifier_length(std::u16string_view pattern, std::size_t at) {
-  if (at >= pattern.size()) return 0;
-  std::size_t length = 0;
-  if (pattern[at] == u'*' || pattern[at] == u'+' || pattern[at] == u'?') {
-    length = 1;
-  } else if (pattern[at] == u'{') {
-    length = counted_quantifier_length(pattern.substr(at));
-  }
-  if (length != 0 && at + length < pattern.size() && pattern[at + length] == u'?') ++length;
-  return length;
+  return true;
 }
 
 }  // namespace
@@ -101,57 +83,49 @@ std::optional<RequiredText> required_text(std::u16string_view pattern, bool igno
   };
   int depth = 0;
   for (std::size_t i = 0; i < pattern.size();) {
-    const char16_t unit = pattern[i];
+    const PatternPiece piece = pattern_piece(pattern, i);
     std::optional<char16_t> literal;
-    std::size_t next = i + 1;
-    switch (unit) {
-      case u'\\':
-        if (i + 1 >= pattern.size()) return std::nullopt;
-        next = i + 2;
+    switch (piece.kind) {
+      case PieceKind::escape:
+        if (piece.length < 2) return std::nullopt;
         literal = escaped_literal(pattern[i + 1]);
         if (!literal && !is_safe_escape_letter(pattern[i + 1])) return std::nullopt;
         break;
-      case u'[': {
-        const auto end = end_of_class_without_line_feed(pattern, i);
-        if (!end) return std::nullopt;
-        next = *end;
-        break;
-      }
-      case u'(':
-        ++depth;
-        if (i + 1 < pattern.size() && pattern[i + 1] == u'?') next = i + 3;
-        break;
-      case u')':
-        --depth;
-        break;
-      case u'|':
-        if (depth == 0) return std::nullopt;
-        break;
-      case u'.':
-      case u'^':
-      case u'$':
-        break;
-      case u'\n':
-        return std::nullopt;
-      default:
-        if (const std::size_t length = quantifier_length(pattern, i)) {
-          next = i + length;
-        } else {
-          literal = unit;
+      case PieceKind::char_class:
+        if (!piece.closed || !class_without_line_feed(pattern.substr(i, piece.length))) {
+          return std::nullopt;
         }
         break;
+      case PieceKind::group_open:
+        ++depth;
+        break;
+      case PieceKind::group_close:
+        --depth;
+        break;
+      case PieceKind::alternation:
+        if (depth == 0) return std::nullopt;
+        break;
+      case PieceKind::quantifier:
+      case PieceKind::dot_or_anchor:
+        break;
+      case PieceKind::literal:
+        if (pattern[i] == u'\n') return std::nullopt;
+        literal = pattern[i];
+        break;
     }
-    const std::size_t quantifier = quantifier_length(pattern, next);
-    const bool takes_part = literal && depth == 0 && quantifier == 0;
+    const std::size_t next = i + piece.length;
+    const bool quantified =
+        next < pattern.size() && pattern_piece(pattern, next).kind == PieceKind::quantifier;
+    const bool takes_part = literal && depth == 0 && !quantified;
     if (takes_part && !ignore_case) {
       run += *literal;
-    } else if (takes_part && *literal < 0x80 && folded(*literal) != u'k' &&
-               folded(*literal) != u's') {
-      run += folded(*literal);
+    } else if (takes_part && *literal < 0x80 && fold_ascii(*literal) != u'k' &&
+               fold_ascii(*literal) != u's') {
+      run += fold_ascii(*literal);
     } else {
       end_run();
     }
-    i = next + quantifier;
+    i = next;
   }
   end_run();
   if (longest.size() < shortest_run) return std::nullopt;
@@ -169,7 +143,7 @@ std::size_t find_required_text(const RequiredText& text, std::u16string_view sub
   auto stands_at = [&](std::size_t at) {
     for (std::size_t i = 0; i < length; ++i) {
       const char16_t unit = subject[at + i];
-      if ((text.ignore_case ? folded(unit) : unit) != text.units[i]) return false;
+      if ((text.ignore_case ? fold_ascii(unit) : unit) != text.units[i]) return false;
     }
     return true;
   };

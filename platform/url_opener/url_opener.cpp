@@ -67,7 +67,8 @@ pid_t start_opener(const std::string& utf8_text) {
 }  // namespace
 
 OpenOutcome open_url(const Text& text) {
-  return url_launcher(gbk_to_utf8(text));
+  // A Text ends at its first NUL.
+  return url_launcher(convert_code_page(text.c_str(), CP_GBK, CP_UTF8));
 }
 
 OpenOutcome launch_desktop_opener(const std::string& utf8_text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/code_pages.h"
+#include "text/url_coding.h"
 
 namespace {
 
@@ -59,7 +60,15 @@ TEST(HitsInPage, CutsEveryAnchorFollowedAtOnceByTheNextItemOnItsLine) {
     std::string page;                                       // UTF-8
     std::vector<std::pair<std::string, std::string>> hits;  // title, link (UTF-8)
   };
+  // Long enough that the page converts through the converter's tables.
+  Case long_page{"a page of many hits", "", {}};
+  for (int hit = 0; hit < 200; ++hit) {
+    const std::string number = std::to_string(hit);
+    long_page.page += "<li><a href=\"/d/" + number + "\">毒战 " + number + "</a></li><li>\n";
+    long_page.hits.emplace_back("毒战 " + number, "/d/" + number);
+  }
   const Case cases[] = {
+      long_page,
       {"the last item is not followed by another",
        "<ul><li><a href=\"/d/1\">one</a></li><li><a href=\"/d/2\">two</a></li></ul>\n",
        {{"one", "/d/1"}}},
@@ -90,10 +99,17 @@ TEST(HitsInPage, CutsEveryAnchorFollowedAtOnceByTheNextItemOnItsLine) {
       expected.emplace_back(utf8_to_gbk(title), utf8_to_gbk(link));
     }
     std::vector<std::pair<Text, Text>> found;
-    for (const Hit& hit : hits_in_page(utf8_to_gbk(one.page))) {
+    for (const Hit& hit : hits_in_page({utf8_to_gbk(one.page), nullptr})) {
       found.emplace_back(hit.title, hit.link);
     }
     EXPECT_EQ(found, expected) << one.name;
+    // The page as the search decodes it, with the units the decoding hands over.
+    if (one.page.find('%') != std::string::npos) continue;
+    found.clear();
+    for (const Hit& hit : hits_in_page(url_decode_page(one.page))) {
+      found.emplace_back(hit.title, hit.link);
+    }
+    EXPECT_EQ(found, expected) << one.name << ", decoded";
   }
 }
 

@@ -284,11 +284,10 @@ TEST(CodePageConverter, TheTablesGiveWhatTheConverterGivesForEveryCharacter) {
             multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, utf8)));
 }
 
-// A long GBK text made from UTF-8 and then read back, as a fetched page is for the engine, reads
-// back as the converter reads it, whatever the text holds, and so does a text that differs from
-// the one last made.
-TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
-  const std::string page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
+// A UTF-8 text made GBK comes with the units that GBK reads back as, whatever the text holds:
+// short or long, with a character GBK lacks, beyond the basic plane, cut short, or empty.
+TEST(CodePageConverter, ATextMadeGbkComesWithTheUnitsItsGbkReadsBackAs) {
+  const std::string line = "<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n";
   const std::string endings[] = {
       "",
       "\xC3\xA9",          // é, which GBK holds
@@ -296,49 +295,41 @@ TEST(CodePageConverter, ATextMadeFromUtf8ReadsBackAsTheConverterReadsIt) {
       "\xF0\x9F\x98\x80",  // beyond the basic plane
       "\xE6\xAF",          // cut short
   };
-  for (const std::string& ending : endings) {
-    const std::string gbk = convert_code_page(page + ending, CP_UTF8, CP_GBK);
-    ASSERT_EQ(gbk, multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, page + ending)));
-    const std::u16string wide = wide_by_size_query(CP_GBK, gbk);
-    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide) << ending;
-    EXPECT_EQ(multibyte_to_wide(gbk, CP_GBK), wide) << ending;
-    // The same, handed over with a zero unit after them.
-    convert_code_page(page + ending, CP_UTF8, CP_GBK);
-    EXPECT_EQ(*multibyte_to_terminated_wide(gbk, CP_GBK), wide + u'\0') << ending;
-    EXPECT_EQ(*multibyte_to_terminated_wide(gbk, CP_GBK), wide + u'\0') << ending;
-
-    std::string changed = convert_code_page(page + ending, CP_UTF8, CP_GBK);
-    changed[4] = '\xB6';
-    EXPECT_EQ(multibyte_to_wide(changed, CP_GBK), wide_by_size_query(CP_GBK, changed)) << ending;
+  for (const std::string& page : {line, tabled(line)}) {
+    for (const std::string& ending : endings) {
+      const GbkWithUnits converted = utf8_to_gbk_with_units(page + ending);
+      EXPECT_EQ(converted.gbk, convert_code_page(page + ending, CP_UTF8, CP_GBK)) << ending;
+      ASSERT_EQ(converted.gbk,
+                multibyte_by_size_query(CP_GBK, 0, wide_by_size_query(CP_UTF8, page + ending)));
+      ASSERT_NE(converted.units, nullptr);
+      EXPECT_EQ(*converted.units, wide_by_size_query(CP_GBK, converted.gbk) + u'\0') << ending;
+    }
   }
+  const GbkWithUnits empty = utf8_to_gbk_with_units("");
+  EXPECT_EQ(empty.gbk, "");
+  ASSERT_NE(empty.units, nullptr);
+  EXPECT_EQ(*empty.units, u"");
 }
 
-// Units handed over stay as they were while the thread converts further pages, and a page
-// converted after they are let go reads back as its own.
+// Units handed over stay as they were while the thread converts further pages, short and long.
 TEST(CodePageConverter, UnitsHandedOverStayAsTheyWereWhileFurtherPagesConvert) {
   const std::string first_page = tabled(std::string("<li>\xE6\xAF\x92\xE6\x88\x98 BD</li>\n"));
   const std::string second_page = tabled(std::string("<p>\xE6\xA0\x87\xE7\xAD\xBE HD</p>\n"));
-  const std::string first = convert_code_page(first_page, CP_UTF8, CP_GBK);
-  auto first_units = multibyte_to_terminated_wide(first, CP_GBK);
-  const std::u16string first_wide = wide_by_size_query(CP_GBK, first) + u'\0';
-  ASSERT_EQ(*first_units, first_wide);
+  const GbkWithUnits first = utf8_to_gbk_with_units(first_page);
+  const std::u16string first_wide = wide_by_size_query(CP_GBK, first.gbk) + u'\0';
+  ASSERT_EQ(*first.units, first_wide);
 
-  const std::string second = convert_code_page(second_page, CP_UTF8, CP_GBK);
-  const auto second_units = multibyte_to_terminated_wide(second, CP_GBK);
-  EXPECT_EQ(*first_units, first_wide);
-  EXPECT_EQ(*second_units, wide_by_size_query(CP_GBK, second) + u'\0');
-
-  first_units.reset();
-  const std::string again = convert_code_page(first_page, CP_UTF8, CP_GBK);
-  EXPECT_EQ(*multibyte_to_terminated_wide(again, CP_GBK), first_wide);
-  EXPECT_EQ(*second_units, wide_by_size_query(CP_GBK, second) + u'\0');
+  const GbkWithUnits second = utf8_to_gbk_with_units(second_page);
+  convert_code_page(first_page + "\xC4\x80", CP_UTF8, CP_GBK);
+  EXPECT_EQ(*first.units, first_wide);
+  EXPECT_EQ(*second.units, wide_by_size_query(CP_GBK, second.gbk) + u'\0');
 
   // A page far longer than the one before it, whose units outgrow the room it left.
   std::string long_page;
   while (long_page.size() < 400'000) long_page += first_page + second_page;
-  const std::string long_gbk = convert_code_page(long_page, CP_UTF8, CP_GBK);
-  EXPECT_EQ(*multibyte_to_terminated_wide(long_gbk, CP_GBK),
-            wide_by_size_query(CP_GBK, long_gbk) + u'\0');
+  const GbkWithUnits long_converted = utf8_to_gbk_with_units(long_page);
+  EXPECT_EQ(*long_converted.units, wide_by_size_query(CP_GBK, long_converted.gbk) + u'\0');
+  EXPECT_EQ(*first.units, first_wide);
 }
 
 }  // namespace
