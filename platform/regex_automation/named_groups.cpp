@@ -121,7 +121,9 @@ std::variant<NamedGroups, PatternFault> read_named_groups(std::u16string_view pa
       }
       after_quantifier = true;
     } else if (unit == u'{') {
-      if (const std::size_t length = counted_quantifier_length(pattern.substr(i))) {
+      const PatternPiece piece = pattern_piece(pattern, i);
+      if (piece.kind == PieceKind::quantifier) {
+        const std::size_t length = piece.length;
         named.engine_pattern += pattern.substr(i, length);
         i += length - 1;
         after_quantifier = true;

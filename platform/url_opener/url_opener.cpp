@@ -68,7 +68,7 @@ pid_t start_opener(const std::string& utf8_text) {
 
 OpenOutcome open_url(const Text& text) {
   // A Text ends at its first NUL.
-  return url_launcher(convert_code_page(text.c_str(), CP_GBK, CP_UTF8));
+  return url_launcher(gbk_to_utf8(text));
 }
 
 OpenOutcome launch_desktop_opener(const std::string& utf8_text) {
