@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page_converter/chinese_code_pages.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace {
@@ -19,6 +20,9 @@ bool holds_no_text(const Text& text) {
 // UTF-16 in a Bytes is little-endian, as this machine's char16_t is, so the converter reads and
 // writes the units of a Bytes in place.
 static_assert(std::endian::native == std::endian::little);
+
+static_assert(gbk_code_page == CP_GBK && utf8_code_page == CP_UTF8 &&
+              gb18030_code_page == CP_GB18030 && big5_code_page == CP_BIG5);
 
 char16_t* units_in(Bytes& bytes) {
   return reinterpret_cast<char16_t*>(bytes.data());
@@ -130,4 +134,32 @@ Text gbk_to_utf8(const Text& text) {
 
 Text utf8_to_gbk(const Text& text) {
   return convert_code_page(up_to_first_nul(text), CP_UTF8, CP_GBK);
+}
+
+Text multibyte_to_gbk(const Text& text, int code_page) {
+  switch (code_page) {
+    case gbk_code_page:
+      return Text(up_to_first_nul(text));
+    case gb18030_code_page:
+      return gb18030_to_gbk(up_to_first_nul(text));
+    case big5_code_page:
+      return convert_code_page(up_to_first_nul(text), CP_BIG5, CP_GBK);
+    case utf8_code_page:
+      return utf8_to_gbk(text);
+    default:
+      return Text();
+  }
+}
+
+Text utf8_to_multibyte(const Text& utf8, int code_page) {
+  switch (code_page) {
+    case gbk_code_page:
+    case gb18030_code_page:
+    case big5_code_page:
+      return convert_code_page(up_to_first_nul(utf8), CP_UTF8, static_cast<unsigned>(code_page));
+    case utf8_code_page:
+      return Text(up_to_first_nul(utf8));
+    default:
+      return Text();
+  }
 }

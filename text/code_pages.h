@@ -32,3 +32,16 @@ Text utf16_to_multibyte(const Bytes& units, int code_page = 0);
 
 Text gbk_to_utf8(const Text& text);
 Text utf8_to_gbk(const Text& text);
+
+// Pages of other sites, and the keywords sent to them, may also be in GB18030 or in Big5.
+constexpr int gbk_code_page = 936;
+constexpr int gb18030_code_page = 54936;
+constexpr int big5_code_page = 950;
+constexpr int utf8_code_page = 65001;
+
+// The GBK form of `text` read in `code_page`, one of the four above; empty for any other. A
+// character GBK lacks becomes "?", as it does from UTF-8.
+Text multibyte_to_gbk(const Text& text, int code_page);
+
+// `utf8` written in `code_page`, one of the four above; empty for any other.
+Text utf8_to_multibyte(const Text& utf8, int code_page);

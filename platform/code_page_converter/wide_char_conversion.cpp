@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/code_page_converter/chinese_code_pages.h"
 #include "platform/threads/program_end.h"
 
 namespace {
@@ -950,6 +951,9 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 }
 
 std::size_t multibyte_to_wide(std::string_view text, unsigned code_page, char16_t* wide) {
+  if (is_chinese_code_page(code_page)) {
+    return chinese_to_utf16(code_page, text, wide, text.size() * most_units_a_byte).value_or(0);
+  }
   if (text.empty() || !is_known(code_page) || text.size() > static_cast<std::size_t>(INT_MAX)) {
     return 0;
   }
@@ -995,7 +999,7 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std::uint32_t flags) {
   const std::size_t most_units =
       (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
-  if (units.empty() || !is_known(code_page) ||
+  if (units.empty() || !(is_known(code_page) || is_chinese_code_page(code_page)) ||
       units.size() > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) {
     return {};
   }
@@ -1004,6 +1008,7 @@ std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std
     compose_marks(units, composed);
     units = composed;
   }
+  if (is_chinese_code_page(code_page)) return utf16_to_chinese(code_page, units);
   const unsigned table = table_of(code_page);
   std::string bytes(units.size() * most_bytes_a_unit, '\0');
   const std::optional<std::size_t> written =

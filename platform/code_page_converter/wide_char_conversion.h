@@ -31,7 +31,8 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, const char16_t*
 
 // Whole texts, for callers that want all of a text converted: the same conversions as above (the
 // same tables, substitutes and default characters, every unit and byte converted, NUL included),
-// done in one pass, without a size query. Empty for an empty text, an unknown code page or a text
+// done in one pass, without a size query; these also know GB18030 and Big5 (see
+// chinese_code_pages.h). Empty for an empty text, an unknown code page or a text
 // longer than the functions above can count. Texts to or from GBK of this length, and once such a
 // text has made the tables texts of any length, convert through tables of the converter's answers
 // for each character instead of a call of the converter for each text.

@@ -112,6 +112,44 @@ TEST(GbkAndUtf8, ConvertBothWays) {
   expect_results(cases);
 }
 
+struct PageCodePageCase {
+  std::string text_hex;
+  int code_page;
+  std::string expected_hex;
+};
+
+TEST(MultibyteToGbk, ReadsEachCodePageAPageMayBeIn) {
+  const PageCodePageCase cases[] = {
+      {"61 B6 BE D5 BD", gbk_code_page, "61 B6 BE D5 BD"},
+      {"B6 BE 83 36 84 33 D5 BD", gb18030_code_page, "B6 BE 3F D5 BD"},
+      {"A2 E3", gb18030_code_page, "80"},
+      {"A4 A4 A4 E5", big5_code_page, "D6 D0 CE C4"},
+      {"E6 AF 92 E6 88 98", utf8_code_page, "B6 BE D5 BD"},
+      // A Text ends at its first NUL.
+      {"A4 A4 00 A4 E5", big5_code_page, "D6 D0"},
+      {"61", 1252, ""},
+  };
+  for (const PageCodePageCase& c : cases) {
+    EXPECT_EQ(hex_of(multibyte_to_gbk(text_from_hex(c.text_hex), c.code_page)), c.expected_hex)
+        << c.text_hex << " in " << c.code_page;
+  }
+}
+
+TEST(Utf8ToMultibyte, WritesEachCodePageAKeywordMayBeSentIn) {
+  const PageCodePageCase cases[] = {
+      {"E6 AF 92 E6 88 98", gbk_code_page, "B6 BE D5 BD"},
+      {"E6 AF 92 E6 88 98", gb18030_code_page, "B6 BE D5 BD"},
+      {"ED 95 9C", gb18030_code_page, "83 36 84 33"},
+      {"E6 AF 92 E6 88 98", big5_code_page, "AC 72 3F"},
+      {"E6 AF 92", utf8_code_page, "E6 AF 92"},
+      {"61", 1252, ""},
+  };
+  for (const PageCodePageCase& c : cases) {
+    EXPECT_EQ(hex_of(utf8_to_multibyte(text_from_hex(c.text_hex), c.code_page)), c.expected_hex)
+        << c.text_hex << " in " << c.code_page;
+  }
+}
+
 struct MultibyteToUtf16Case {
   std::string text_hex;
   int code_page;

@@ -1,0 +1,170 @@
+#include "sites/page_rows.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "regex/regex_object.h"
+#include "sites/absolute_link.h"
+#include "text/code_pages.h"
+#include "text/text_between.h"
+
+namespace {
+
+// The group number of each field after the title and the link, in the order of
+// optional_group_names; 0 for a group the pattern lacks.
+using OptionalGroups = std::array<int, std::size(optional_group_names)>;
+
+OptionalGroups optional_group_numbers(const NamedPattern& pattern) {
+  OptionalGroups numbers{};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    numbers[i] = group_number(pattern, optional_group_names[i]);
+  }
+  return numbers;
+}
+
+Text utf8_of(char32_t code_point) {
+  Text utf8;
+  if (code_point < 0x80) {
+    utf8 += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (code_point >> 6));
+    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (code_point >> 12));
+    utf8 += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    utf8 += static_cast<char>(0xF0 | (code_point >> 18));
+    utf8 += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return utf8;
+}
+
+// The character a numeric reference's digits stand for; nothing for digits that name none.
+std::optional<char32_t> numbered_character(std::string_view digits, int base) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  char32_t value = 0;
+  for (char digit : digits) {
+    int d = -1;
+    if (digit >= '0' && digit <= '9') d = digit - '0';
+    if (base == 16 && digit >= 'a' && digit <= 'f') d = digit - 'a' + 10;
+    if (base == 16 && digit >= 'A' && digit <= 'F') d = digit - 'A' + 10;
+    if (d < 0) return std::nullopt;
+    value = value * static_cast<char32_t>(base) + static_cast<char32_t>(d);
+  }
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return value;
+}
+
+// The GBK text a character reference stands for (the name or number between "&" and ";"); not
+// one for a name not known here, which then stays as written.
+std::optional<Text> referenced_text(std::string_view reference) {
+  static constexpr std::pair<std::string_view, std::string_view> names[] = {
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
+  };
+  for (const auto& [name, text] : names) {
+    if (reference == name) return Text(text);
+  }
+  if (!reference.starts_with('#')) return std::nullopt;
+  const bool hexadecimal = reference.size() > 1 && (reference[1] == 'x' || reference[1] == 'X');
+  const std::optional<char32_t> character =
+      numbered_character(reference.substr(hexadecimal ? 2 : 1), hexadecimal ? 16 : 10);
+  if (!character) return std::nullopt;
+  return utf8_to_gbk(utf8_of(*character));
+}
+
+bool is_space(char byte) {
+  return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f';
+}
+
+void append_collapsing_spaces(Text& text, std::string_view piece) {
+  for (char byte : piece) {
+    if (is_space(byte)) {
+      if (!text.empty() && text.back() != ' ') text += ' ';
+    } else {
+      text += byte;
+    }
+  }
+}
+
+}  // namespace
+
+Text markup_text(const Text& markup) {
+  const std::string_view rest(markup.c_str());
+  Text text;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const char byte = rest[i];
+    if (byte == '<') {
+      const std::size_t tag_end = rest.find('>', i);
+      if (tag_end == std::string_view::npos) break;
+      i = tag_end + 1;
+      continue;
+    }
+    if (byte == '&') {
+      const std::size_t end = rest.find(';', i);
+      if (end != std::string_view::npos && end - i <= 10) {
+        if (const std::optional<Text> referenced =
+                referenced_text(rest.substr(i + 1, end - i - 1))) {
+          append_collapsing_spaces(text, *referenced);
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    // A GBK character's two bytes go together: its trail byte may look like "<" or "&".
+    const std::size_t length =
+        static_cast<unsigned char>(byte) >= 0x81 && i + 1 < rest.size() ? 2 : 1;
+    append_collapsing_spaces(text, rest.substr(i, length));
+    i += length;
+  }
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& page,
+                                  const Text& page_address) {
+  const int title_group = group_number(definition.results, "title");
+  const int link_group = group_number(definition.results, "link");
+  const OptionalGroups optional = optional_group_numbers(definition.results);
+  RegexObject matches;
+  matches.create(definition.results.pattern, page, !definition.ignore_case);
+  const int count = matches.match_count();
+  std::vector<SiteRow> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int match = 1; match <= count; ++match) {
+    SiteRow row;
+    row.title = matches.submatch_text(match, title_group);
+    if (definition.title == TitleMode::text) row.title = markup_text(row.title);
+    row.link = absolute_link(page_address, matches.submatch_text(match, link_group));
+    Text* const fields[] = {&row.size, &row.date, &row.seeders, &row.leechers, &row.magnet};
+    static_assert(std::size(fields) == std::tuple_size_v<OptionalGroups>);
+    for (std::size_t i = 0; i < optional.size(); ++i) {
+      if (optional[i] != 0) *fields[i] = matches.submatch_text(match, optional[i]);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<Text> optional_columns(const SiteDefinition& definition) {
+  std::vector<Text> columns;
+  for (const char* name : optional_group_names) {
+    if (group_number(definition.results, name) != 0) columns.emplace_back(name);
+  }
+  return columns;
+}
+
+Text detail_page_magnet(const SiteDefinition& definition, const Text& page) {
+  if (definition.magnet_markers) {
+    return text_between(page, definition.magnet_markers->start, definition.magnet_markers->end);
+  }
+  if (!definition.magnet_pattern) return Text();
+  RegexObject matches;
+  matches.create(definition.magnet_pattern->pattern, page, !definition.ignore_case, true, false);
+  if (matches.match_count() == 0) return Text();
+  return matches.submatch_text(1, group_number(*definition.magnet_pattern, "magnet"));
+}

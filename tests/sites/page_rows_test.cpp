@@ -1,0 +1,111 @@
+#include "sites/page_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sites/definition_fixtures.h"
+#include "text/code_pages.h"
+#include "text/gbk_literal.h"
+
+namespace {
+
+std::vector<std::string> row_fields(const SiteRow& row) {
+  return {
+      gbk_to_utf8(row.title), row.link,  gbk_to_utf8(row.size), gbk_to_utf8(row.date), row.seeders,
+      row.leechers,           row.magnet};
+}
+
+struct RowsCase {
+  const char* what;
+  std::string pattern;
+  TitleMode title;
+  std::string page;  // UTF-8
+  std::vector<std::vector<std::string>> rows;
+};
+
+TEST(RowsInPage, TakesEachFieldFromTheGroupOfItsName) {
+  const std::string page_address = "http://127.0.0.1:47321/gbk/s/x/1/";
+  const RowsCase cases[] = {
+      {"the two required groups, in either order, links made absolute",
+       R"p(<td>(?<title>[^<]*)</td><td><a href="(?<link>[^"]*)">)p",
+       TitleMode::as_written,
+       "<tr><td>毒战</td><td><a href=\"../../../d/1.html\"></tr>\n"
+       "<tr><td>two</td><td><a href=\"http://x.test/d/2\"></tr>\n",
+       {{"毒战", "http://127.0.0.1:47321/gbk/d/1.html", "", "", "", "", ""},
+        {"two", "http://x.test/d/2", "", "", "", "", ""}}},
+      {"every optional group",
+       R"p(<a href="(?<link>[^"]*)">(?<title>.*?)</a> (?<size>[^|]*)\|(?<date>[^|]*)\|)p"
+       R"p((?<seeders>\d+)\|(?<leechers>\d+)\|(?<magnet>magnet:[^|]*)\|)p",
+       TitleMode::as_written,
+       "<a href=\"/d/1\">毒战</a> 2.83 GB|2026-12-01|12|3|magnet:?xt=urn:btih:AB|\n",
+       {{"毒战", "http://127.0.0.1:47321/d/1", "2.83 GB", "2026-12-01", "12", "3",
+         "magnet:?xt=urn:btih:AB"}}},
+      {"a group that takes no part is empty",
+       R"p(<a href="(?<link>[^"]*)">(?<title>[^<]*)</a>(?: (?<seeders>\d+))?;)p",
+       TitleMode::as_written,
+       "<a href=\"/d/1\">one</a>;<a href=\"/d/2\">two</a> 7;",
+       {{"one", "http://127.0.0.1:47321/d/1", "", "", "", "", ""},
+        {"two", "http://127.0.0.1:47321/d/2", "", "", "7", "", ""}}},
+      {"title as text: markup removed, references read, spaces run together",
+       R"p(<a href="(?<link>[^"]*)">(?<title>.*?)</a>)p",
+       TitleMode::text,
+       "<a href=\"/d/1\"> <b>毒战</b>  &amp;\t&#x6218;&#25112;&lt;x&gt; &unknown; </a>",
+       {{"毒战 & 战战<x> &unknown;", "http://127.0.0.1:47321/d/1", "", "", "", "", ""}}},
+      {"title as written keeps the markup",
+       R"p(<a href="(?<link>[^"]*)">(?<title>.*?)</a>)p",
+       TitleMode::as_written,
+       "<a href=\"/d/1\"><b>A</b>&amp;</a>",
+       {{"<b>A</b>&amp;", "http://127.0.0.1:47321/d/1", "", "", "", "", ""}}},
+      {"nothing matches",
+       R"p(<a href="(?<link>[^"]*)">(?<title>.*?)</a>)p",
+       TitleMode::text,
+       "<p>nothing</p>",
+       {}},
+  };
+  for (const RowsCase& c : cases) {
+    const SiteDefinition definition = definition_with_rows(c.pattern, c.title);
+    std::vector<std::vector<std::string>> rows;
+    for (const SiteRow& row : rows_in_page(definition, utf8_to_gbk(c.page), page_address)) {
+      rows.push_back(row_fields(row));
+    }
+    EXPECT_EQ(rows, c.rows) << c.what;
+  }
+}
+
+TEST(RowsInPage, UnderTheBuiltInDefinitionTakesLinkAndTitleByNumber) {
+  const std::vector<SiteRow> rows = rows_in_page(
+      built_in_definition(), "<LI><A HREF=\"/d/1\">One</A></LI><LI>x\n", "http://a.test/s/x/1/");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, "One");
+  EXPECT_EQ(rows[0].link, "http://a.test/d/1");
+}
+
+TEST(OptionalColumns, AreTheOptionalGroupsInTheirFixedOrder) {
+  EXPECT_EQ(optional_columns(
+                definition_with_rows("(?<seeders>1)(?<title>2)(?<size>3)(?<link>4)(?<magnet>5)p")),
+            (std::vector<Text>{"size", "seeders", "magnet"}));
+  EXPECT_TRUE(optional_columns(built_in_definition()).empty());
+}
+
+TEST(DetailPageMagnet, TakesTheLinkBetweenTheMarkersOrFromThePattern) {
+  const Text built_in_page =
+      "<a>BTUP在线观看</a>\r\n<a href=\"magnet:?xt=urn:btih:1\">磁力链接</a>"_gbk;
+  EXPECT_EQ(detail_page_magnet(built_in_definition(), built_in_page), "magnet:?xt=urn:btih:1");
+  EXPECT_EQ(detail_page_magnet(built_in_definition(), "magnet:?xt=urn:btih:1"), "");
+
+  SiteDefinition by_pattern = definition_with_rows("(?<title>)(?<link>)p");
+  by_pattern.magnet_pattern = named_pattern(R"p(href="(?<magnet>magnet:\?[^"]+)")p");
+  EXPECT_EQ(
+      detail_page_magnet(by_pattern, "<a href=\"magnet:?xt=1\">a</a><a href=\"magnet:?xt=2\">"),
+      "magnet:?xt=1");
+  EXPECT_EQ(detail_page_magnet(by_pattern, "<a href=\"/d/1\">"), "");
+
+  // A definition whose rows hold the link fetches no detail page for it.
+  EXPECT_EQ(
+      detail_page_magnet(definition_with_rows("(?<title>)(?<link>)(?<magnet>)p"), built_in_page),
+      "");
+}
+
+}  // namespace
