@@ -31,7 +31,7 @@ void refuse(Problems& problems, const toml::source_region& place, std::string re
                       std::max<std::uint32_t>(place.begin.column, 1), std::move(reason)});
 }
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
@@ -43,7 +43,7 @@ void refuse_unknown_keys(const toml::table& table, std::string_view group,
                          std::initializer_list<std::string_view> known, Problems& problems) {
   for (const auto& [key, value] : table) {
     if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
-      refuse(problems, key.source(), "unknown key " + quoted(full_name(group, key.str())));
+      refuse(problems, key.source(), "unknown key " + in_quotes(full_name(group, key.str())));
     }
   }
 }
@@ -58,7 +58,7 @@ const toml::table* group_table(const toml::table& root, std::string_view group, 
   }
   if (!node->is_table()) {
     refuse(problems, node->source(),
-           quoted(group) + " must be a group ([" + std::string(group) + "])");
+           in_quotes(group) + " must be a group ([" + std::string(group) + "])");
     return nullptr;
   }
   return node->as_table();
@@ -74,12 +74,13 @@ std::optional<std::string> string_value(const Group& group, std::string_view key
   const toml::node* node = group.table->get(key);
   if (node == nullptr) {
     if (required) {
-      refuse(problems, group.table->source(), "missing key " + quoted(full_name(group.name, key)));
+      refuse(problems, group.table->source(),
+             "missing key " + in_quotes(full_name(group.name, key)));
     }
     return std::nullopt;
   }
   if (!node->is_string()) {
-    refuse(problems, node->source(), quoted(full_name(group.name, key)) + " must be a string");
+    refuse(problems, node->source(), in_quotes(full_name(group.name, key)) + " must be a string");
     return std::nullopt;
   }
   return node->as_string()->get();
@@ -89,7 +90,8 @@ std::optional<bool> bool_value(const Group& group, std::string_view key, Problem
   const toml::node* node = group.table->get(key);
   if (node == nullptr) return std::nullopt;
   if (!node->is_boolean()) {
-    refuse(problems, node->source(), quoted(full_name(group.name, key)) + " must be true or false");
+    refuse(problems, node->source(),
+           in_quotes(full_name(group.name, key)) + " must be true or false");
     return std::nullopt;
   }
   return node->as_boolean()->get();
@@ -128,8 +130,9 @@ std::vector<Text> addresses_value(const Group& top, Problems& problems) {
   for (const toml::node& element : *array) {
     std::string address = element.as_string()->get();
     if (!is_http_address(address)) {
-      refuse(problems, element.source(),
-             "address " + quoted(address) + " is not an http:// or https:// address with a host");
+      refuse(
+          problems, element.source(),
+          "address " + in_quotes(address) + " is not an http:// or https:// address with a host");
     }
     while (address.ends_with('/')) address.pop_back();
     addresses.push_back(std::move(address));
@@ -150,7 +153,7 @@ std::optional<Charset> encoding_value(const Group& top, std::string_view key, bo
     if (*name == known) return charset;
   }
   refuse(problems, place_of(top, key),
-         "unknown encoding " + quoted(*name) + " for " + quoted(key) + " (" +
+         "unknown encoding " + in_quotes(*name) + " for " + in_quotes(key) + " (" +
              (auto_allowed ? "auto, " : "") + "utf-8, gbk, gb18030 or big5)");
   return std::nullopt;
 }
@@ -162,7 +165,7 @@ std::optional<Text> gbk_value(const Group& group, std::string_view key, const st
   Text gbk = utf8_to_gbk(utf8);
   if (gbk_to_utf8(gbk) != utf8) {
     refuse(problems, place_of(group, key),
-           quoted(full_name(group.name, key)) + " holds a character that GBK lacks");
+           in_quotes(full_name(group.name, key)) + " holds a character that GBK lacks");
     return std::nullopt;
   }
   return gbk;
@@ -172,7 +175,7 @@ std::optional<Text> path_value(const Group& search, std::string_view key, bool r
                                Problems& problems) {
   const std::optional<std::string> path = string_value(search, key, required, problems);
   if (!path) return std::nullopt;
-  const std::string name = quoted(full_name(search.name, key));
+  const std::string name = in_quotes(full_name(search.name, key));
   if (!path->starts_with('/') && !path->starts_with('?')) {
     refuse(problems, place_of(search, key), name + " must start with \"/\" or \"?\"");
   } else if (path->find("{keyword}") == std::string::npos) {
@@ -204,7 +207,7 @@ std::optional<NamedPattern> pattern_value(const Group& group, std::string_view k
   if (!written) return std::nullopt;
   const std::optional<Text> gbk = gbk_value(group, key, *written, problems);
   if (!gbk) return std::nullopt;
-  const std::string name = quoted(full_name(group.name, key));
+  const std::string name = in_quotes(full_name(group.name, key));
   std::variant<NamedPattern, PatternRefusal> read = read_named_pattern(*gbk);
   if (const auto* refusal = std::get_if<PatternRefusal>(&read)) {
     refuse(problems, place_of(group, key),
@@ -220,8 +223,8 @@ std::optional<NamedPattern> pattern_value(const Group& group, std::string_view k
         names += (names.empty() ? "" : ", ") + std::string(known);
       }
       refuse(problems, place_of(group, key),
-             name + " has a group named " + quoted(gbk_to_utf8(named.name)) + "; the names are " +
-                 names);
+             name + " has a group named " + in_quotes(gbk_to_utf8(named.name)) +
+                 "; the names are " + names);
       return std::nullopt;
     }
   }
@@ -240,7 +243,7 @@ std::optional<Text> marker_value(const Group& magnet, std::string_view key, Prob
   const std::optional<std::string> marker = string_value(magnet, key, true, problems);
   if (!marker) return std::nullopt;
   if (marker->empty()) {
-    refuse(problems, place_of(magnet, key), quoted(full_name(magnet.name, key)) + " is empty");
+    refuse(problems, place_of(magnet, key), in_quotes(full_name(magnet.name, key)) + " is empty");
     return std::nullopt;
   }
   return gbk_value(magnet, key, *marker, problems);
@@ -313,7 +316,7 @@ SiteDefinition read_checked(const toml::table& root, Problems& problems) {
         definition.title = TitleMode::text;
       } else if (*title != "as-written") {
         refuse(problems, place_of(results, "title"),
-               "unknown title mode " + quoted(*title) + " (as-written or text)");
+               "unknown title mode " + in_quotes(*title) + " (as-written or text)");
       }
     }
     // Without a usable pattern it is not known whether the rows hold the magnet link.
