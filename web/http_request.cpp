@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/http_service/http_client.h"
+#include "text/ascii_case.h"
 #include "text/lasting_text.h"
 #include "web/cookies.h"
 #include "web/request_text.h"
@@ -162,6 +165,45 @@ Body read_body(HINTERNET request, RequestFailure& failure) {
   }
 }
 
+bool names_content_type(std::string_view name) {
+  constexpr std::string_view wanted = "content-type";
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(),
+                    [](char given, char expected) { return fold_ascii(given) == expected; });
+}
+
+// What the last response said of itself, read from its header block: the code of its status
+// line ("HTTP/1.1 404 Not Found") and the value of its first Content-Type header.
+void read_response_facts(const Text& header_block, FetchOutcome& outcome) {
+  std::size_t line_start = 0;
+  bool status_line = true;
+  while (line_start < header_block.size()) {
+    std::size_t line_end = header_block.find("\r\n", line_start);
+    if (line_end == Text::npos) line_end = header_block.size();
+    const std::string_view line(header_block.data() + line_start, line_end - line_start);
+    line_start = line_end + 2;
+    if (status_line) {
+      status_line = false;
+      const std::size_t space = line.find(' ');
+      if (space == std::string_view::npos) continue;
+      int code = 0;
+      const char* digits = line.data() + space + 1;
+      const auto [end, error] = std::from_chars(digits, line.data() + line.size(), code);
+      if (error == std::errc() && end == digits + 3) outcome.status_code = code;
+      continue;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (!names_content_type(line.substr(0, colon))) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    outcome.content_type = Text(value);
+    return;
+  }
+}
+
 // The whole header block of the last response, however long; empty when none came.
 Text raw_response_headers(HINTERNET request) {
   Text block(5000, ' ');
@@ -180,7 +222,8 @@ Text raw_response_headers(HINTERNET request) {
 // request first and the service last, when it returns.
 template <typename Body>
 Body exchange(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-              bool no_redirect, const Text& proxy, RequestFailure& failure) {
+              bool no_redirect, const Text& proxy, FetchOutcome& outcome) {
+  RequestFailure& failure = outcome.failure;
   const Text verb = request_verb(method);
   const bool secure = is_secure_address(address);
   const Text agent = user_agent_for(places.headers);
@@ -219,6 +262,7 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
   }
   Body body = read_body<Body>(request.get(), failure);
   places.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
+  read_response_facts(places.response_headers, outcome);
   return body;
 }
 
@@ -226,9 +270,9 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
 // first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
 template <typename Body>
 Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-                     bool no_redirect, const Text& proxy, RequestFailure& failure) {
-  failure = RequestFailure::none;
-  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, failure);
+                     bool no_redirect, const Text& proxy, FetchOutcome& outcome) {
+  const RequestFailure& failure = outcome.failure;
+  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, outcome);
   if (failure == RequestFailure::service_not_opened ||
       failure == RequestFailure::connection_not_opened ||
       failure == RequestFailure::request_not_opened) {
@@ -245,15 +289,18 @@ Bytes http_request(const Text& address, int method, const Text& post_text, Text*
                    Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
                    Bytes* post_bytes, const Text& proxy) {
   RequestPlaces places(cookies, new_cookies, headers, response_headers, post_bytes);
-  RequestFailure failure = RequestFailure::none;
-  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy, failure);
+  FetchOutcome outcome;
+  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy, outcome);
 }
 
-FetchOutcome fetch_with_reason(const Text& address) {
+FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop) {
   RequestPlaces places(nullptr, nullptr, nullptr, nullptr, nullptr);
   FetchOutcome outcome;
-  Text body =
-      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome.failure);
+  if (stop_raised(stop)) {
+    outcome.failure = RequestFailure::stopped;
+    return outcome;
+  }
+  Text body = perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
   if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);

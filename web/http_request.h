@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP request through the HTTP client service, and the everyday GET on top of it.
 
+#include "platform/threads/stop_signal.h"
 #include "text/types.h"
 
 // Performs one request to `address` and answers the response body; empty when the request
@@ -36,7 +37,7 @@ Bytes http_request(const Text& address, int method = 0, const Text& post_text = 
 Text fetch_text(const Text& address);
 
 // Why a request gave less than the whole body. The routines above answer only an empty or short
-// body; the reason is kept for tests and for looking into a failure.
+// body; fetch_with_reason gives the reason, for the window to tell the user what went wrong.
 enum class RequestFailure {
   none,                   // the whole body came
   service_not_opened,     // e.g. a proxy text that names no proxy
@@ -51,15 +52,21 @@ enum class RequestFailure {
   certificate_rejected,
   secure_channel_failed,
   invalid_response,
+  stopped,           // the caller's stop signal was raised
   transport_failed,  // anything else
 };
 
-// fetch_text's answer, with the reason when it is empty for a failure.
+// fetch_text's answer, with the reason when it is empty for a failure, and what the response
+// said of itself. An error status is not a failure of the transfer: its body is the text, and the
+// caller decides what the status means to it.
 struct FetchOutcome {
   Text text;
   RequestFailure failure = RequestFailure::none;
+  int status_code = 0;  // of the last response; 0 when none came
+  Text content_type;    // the value of its Content-Type header; empty when it had none
 };
-FetchOutcome fetch_with_reason(const Text& address);
+// A `stop` raised before the request starts ends it unsent, with the failure `stopped`.
+FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop = {});
 
 // The proxy of fetch_text, "host:port"; empty, as until it is set, means a direct connection.
 // The program sets it while it starts; requests on workers may read it at any moment, even
