@@ -11,34 +11,21 @@
 
 #include "demo-site/gbk_layout.h"
 #include "demo-site/site_content.h"
-#include "demo-site/site_server.h"
 #include "sites/definition_reader.h"
 #include "tests/support/demo_gbk_rows.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/running_demo_site.h"
 #include "text/code_pages.h"
 
 namespace {
 
 const std::string du_zhan = "毒战";
 
-std::string address_of(const RunningSite& site) {
-  return "http://127.0.0.1:" + std::to_string(site.port);
-}
-
 SiteDefinition demo_gbk_definition() {
   DefinitionReading reading = read_definition_file(SHIPPED_SITES_DIR "/demo-gbk.toml");
   EXPECT_TRUE(reading.definition.has_value()) << reading.refusal;
   return reading.definition.value_or(built_in_definition());
 }
-
-struct RunningDemoSite {
-  RunningDemoSite() : site(start_site(0)) {}
-  ~RunningDemoSite() { stop_site(site); }
-  RunningDemoSite(const RunningDemoSite&) = delete;
-  RunningDemoSite& operator=(const RunningDemoSite&) = delete;
-  std::string address() const { return address_of(site); }
-  RunningSite site;
-};
 
 TEST(SiteSearch, ReadsTheBuiltInLayoutUnderTheBuiltInDefinition) {
   RunningDemoSite demo;
