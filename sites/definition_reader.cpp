@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "sites/shielded_characters.h"
 #include "text/code_pages.h"
 
 namespace {
@@ -43,7 +44,8 @@ void refuse_unknown_keys(const toml::table& table, std::string_view group,
                          std::initializer_list<std::string_view> known, Problems& problems) {
   for (const auto& [key, value] : table) {
     if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
-      refuse(problems, key.source(), "unknown key " + in_quotes(full_name(group, key.str())));
+      refuse(problems, key.source(),
+             "unknown key " + in_quotes(full_name(group, unshielded(key.str()))));
     }
   }
 }
@@ -83,7 +85,7 @@ std::optional<std::string> string_value(const Group& group, std::string_view key
     refuse(problems, node->source(), in_quotes(full_name(group.name, key)) + " must be a string");
     return std::nullopt;
   }
-  return node->as_string()->get();
+  return unshielded(node->as_string()->get());
 }
 
 std::optional<bool> bool_value(const Group& group, std::string_view key, Problems& problems) {
@@ -128,7 +130,7 @@ std::vector<Text> addresses_value(const Group& top, Problems& problems) {
   }
   std::vector<Text> addresses;
   for (const toml::node& element : *array) {
-    std::string address = element.as_string()->get();
+    std::string address = unshielded(element.as_string()->get());
     if (!is_http_address(address)) {
       refuse(
           problems, element.source(),
@@ -325,6 +327,26 @@ SiteDefinition read_checked(const toml::table& root, Problems& problems) {
   return definition;
 }
 
+// A refusal is one line: the control characters a value or the library's message may hold are
+// written as escapes.
+std::string one_line(std::string_view reason) {
+  std::string line;
+  for (char c : reason) {
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      line += '?';
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 DefinitionReading read_definition(std::string_view toml, const std::string& file_name) {
@@ -333,8 +355,12 @@ DefinitionReading read_definition(std::string_view toml, const std::string& file
   if (toml.size() > largest_definition_file) {
     refuse(problems, {},
            "the file is larger than " + std::to_string(largest_definition_file / 1024) + " KiB");
-  } else if (toml::parse_result parsed = toml::parse(toml, file_name); !parsed) {
-    refuse(problems, parsed.error().source(), std::string(parsed.error().description()));
+  } else if (const ShieldedText shielded_toml = shielded(toml); shielded_toml.stand_in_place) {
+    const auto [line, column] = *shielded_toml.stand_in_place;
+    problems.push_back({static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column),
+                        "a private-use character from U+F0000 on; no definition needs one"});
+  } else if (toml::parse_result parsed = toml::parse(shielded_toml.text, file_name); !parsed) {
+    refuse(problems, parsed.error().source(), unshielded(parsed.error().description()));
   } else {
     definition = read_checked(parsed.table(), problems);
   }
@@ -344,7 +370,7 @@ DefinitionReading read_definition(std::string_view toml, const std::string& file
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
       });
   return {std::nullopt, file_name + ":" + std::to_string(first.line) + ":" +
-                            std::to_string(first.column) + ": " + first.reason};
+                            std::to_string(first.column) + ": " + one_line(first.reason)};
 }
 
 DefinitionReading read_definition_file(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include "regex/regex_object.h"
 #include "sites/absolute_link.h"
+#include "sites/utf8_character.h"
 #include "text/code_pages.h"
 #include "text/text_between.h"
 
@@ -21,26 +22,6 @@ OptionalGroups optional_group_numbers(const NamedPattern& pattern) {
     numbers[i] = group_number(pattern, optional_group_names[i]);
   }
   return numbers;
-}
-
-Text utf8_of(char32_t code_point) {
-  Text utf8;
-  if (code_point < 0x80) {
-    utf8 += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (code_point >> 6));
-    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (code_point >> 12));
-    utf8 += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (code_point >> 18));
-    utf8 += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-  return utf8;
 }
 
 // The character a numeric reference's digits stand for; nothing for digits that name none.
@@ -73,7 +54,9 @@ std::optional<Text> referenced_text(std::string_view reference) {
   const std::optional<char32_t> character =
       numbered_character(reference.substr(hexadecimal ? 2 : 1), hexadecimal ? 16 : 10);
   if (!character) return std::nullopt;
-  return utf8_to_gbk(utf8_of(*character));
+  Text utf8;
+  append_utf8(utf8, *character);
+  return utf8_to_gbk(utf8);
 }
 
 bool is_space(char byte) {

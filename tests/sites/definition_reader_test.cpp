@@ -107,6 +107,29 @@ TEST(ReadDefinition, TakesTheMagnetLinkFromAPatternOrFromTheRow) {
   EXPECT_FALSE(in_row.definition->magnet_pattern);
 }
 
+// Characters the TOML library cannot be asked about safely (see shielded_characters.h) read as
+// any other, wherever they stand.
+TEST(ReadDefinition, ReadsEveryCharacterAsWritten) {
+  const std::string toml =
+      with("name = \"演示站\"", "name = \"Ё、。「」ﻼ\u3000\"") + "pattern_note = 1\n";
+  const DefinitionReading refused = read_definition(toml, "f.toml");
+  EXPECT_EQ(refused.refusal, "f.toml:10:1: unknown key \"magnet.pattern_note\"");
+
+  const std::string continued = with("end = \"</p>\"", "end = \"\"\"</p>\\\n    。\"\"\"");
+  const DefinitionReading reading = read_definition(continued, "f.toml");
+  ASSERT_TRUE(reading.definition) << reading.refusal;
+  EXPECT_EQ(gbk_to_utf8(reading.definition->magnet_markers->end), "</p>。");
+
+  const DefinitionReading named =
+      read_definition(toml.substr(0, toml.find("pattern_note")), "f.toml");
+  ASSERT_TRUE(named.definition) << named.refusal;
+  EXPECT_EQ(gbk_to_utf8(named.definition->name), "Ё、。「」?\u3000");
+
+  EXPECT_EQ(read_definition("a = \"x\"\n# \U000F0001\n", "f.toml").refusal,
+            "f.toml:2:3: a private-use character from U+F0000 on; no definition needs one");
+  EXPECT_EQ(read_definition("Ѐ = 1\n", "f.toml").refusal.substr(0, 12), "f.toml:1:1: ");
+}
+
 struct RefusalCase {
   std::string toml;
   std::string refusal;
@@ -196,6 +219,9 @@ TEST(ReadDefinition, RefusesWithThePlaceAndTheReason) {
       {with("start = \"<p>\"\nend = \"</p>\"", "pattern = 'magnet:[^\"]*'"),
        "f.toml:8:11: \"magnet.pattern\" has no group named magnet: (?<magnet>...)"},
       {with("start = \"<p>\"", "start = \"\""), "f.toml:8:9: \"magnet.start\" is empty"},
+      // A refusal stays on one line whatever the value holds.
+      {with("[\"http://127.0.0.1:47321\"]", "[\"ftp://a\\nb\\u0001\"]"),
+       "f.toml:2:14: address \"ftp://a\\nb?\" is not an http:// or https:// address with a host"},
       // Not TOML at all, and the first of two problems in the file's order.
       {with("name = \"演示站\"", "name = \"演示站"),
        "f.toml:1:12: Error while parsing string: unescaped control characters other than TAB "

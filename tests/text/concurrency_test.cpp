@@ -19,6 +19,9 @@ struct Expected {
   Bytes units;
   Text utf8;
   Text encoded;
+  Text gb18030;
+  Text big5;
+  Text big5_read;  // as GBK
 };
 
 // Texts that differ from thread to thread and from round to round, in length as well.
@@ -41,6 +44,9 @@ TEST(TextConcurrency, ThreadsConvertAndDecodeAtOnce) {
       e.units = gbk_to_utf16(e.gbk);
       e.utf8 = gbk_to_utf8(e.gbk);
       e.encoded = url_encode(e.gbk, false, true);
+      e.gb18030 = utf8_to_multibyte(e.utf8, gb18030_code_page);
+      e.big5 = utf8_to_multibyte(e.utf8, big5_code_page);
+      e.big5_read = multibyte_to_gbk(e.big5, big5_code_page);
       expected[thread].push_back(e);
     }
   }
@@ -57,7 +63,11 @@ TEST(TextConcurrency, ThreadsConvertAndDecodeAtOnce) {
                                gbk_to_utf8(e.gbk) == e.utf8 && utf8_to_gbk(e.utf8) == e.gbk &&
                                utf16_to_multibyte(multibyte_to_utf16(e.utf8)) == e.gbk &&
                                url_encode(e.gbk, false, true) == e.encoded &&
-                               url_decode(e.encoded, true) == e.gbk;
+                               url_decode(e.encoded, true) == e.gbk &&
+                               utf8_to_multibyte(e.utf8, gb18030_code_page) == e.gb18030 &&
+                               multibyte_to_gbk(e.gb18030, gb18030_code_page) == e.gbk &&
+                               utf8_to_multibyte(e.utf8, big5_code_page) == e.big5 &&
+                               multibyte_to_gbk(e.big5, big5_code_page) == e.big5_read;
         if (!all_agree) ++mismatches;
       }
     });
