@@ -67,7 +67,7 @@ fuzz: deps
 # (scripts/check-include-floors).
 tidy: deps
 	run-clang-tidy -p $(ASAN_DIR) -quiet -extra-arg=-Wno-unknown-warning-option \
-		'$(CURDIR)/(app|search|web|text|regex|platform|demo-site)/'
+		'$(CURDIR)/(app|search|sites|web|text|regex|platform|demo-site)/'
 	python3 scripts/check-include-circles
 	python3 scripts/check-include-floors
 

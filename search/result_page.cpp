@@ -1,8 +1,5 @@
 #include "search/result_page.h"
 
-#include <cstddef>
-#include <utility>
-
 #include "sites/page_address.h"
 #include "sites/page_rows.h"
 #include "sites/site_definition.h"
@@ -13,11 +10,5 @@ Text result_page_address(const Text& site_base, const Text& keyword, int page_nu
 }
 
 std::vector<Hit> hits_in_page(const Text& decoded_page) {
-  std::vector<SiteRow> rows = rows_in_page(built_in_definition(), decoded_page);
-  std::vector<Hit> hits;
-  hits.reserve(rows.size());
-  for (SiteRow& row : rows) {
-    hits.push_back({std::move(row.title), std::move(row.link)});
-  }
-  return hits;
+  return rows_in_page(built_in_definition(), decoded_page);
 }

@@ -222,7 +222,8 @@ std::optional<NamedPattern> pattern_value(const Group& group, std::string_view k
     if (std::find(known_names.begin(), known_names.end(), named.name) == known_names.end()) {
       std::string names;
       for (std::string_view known : known_names) {
-        names += (names.empty() ? "" : ", ") + std::string(known);
+        if (!names.empty()) names += ", ";
+        names += known;
       }
       refuse(problems, place_of(group, key),
              name + " has a group named " + in_quotes(gbk_to_utf8(named.name)) +

@@ -1,6 +1,6 @@
 #include "sites/page_rows.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -12,14 +12,12 @@
 
 namespace {
 
-// The group number of each field after the title and the link, in the order of
-// optional_group_names; 0 for a group the pattern lacks.
-using OptionalGroups = std::array<int, std::size(optional_group_names)>;
-
-OptionalGroups optional_group_numbers(const NamedPattern& pattern) {
-  OptionalGroups numbers{};
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    numbers[i] = group_number(pattern, optional_group_names[i]);
+// The group numbers of the optional groups the pattern has, in the order of
+// optional_group_names.
+std::vector<int> optional_group_numbers(const NamedPattern& pattern) {
+  std::vector<int> numbers;
+  for (const char* name : optional_group_names) {
+    if (const int number = group_number(pattern, name)) numbers.push_back(number);
   }
   return numbers;
 }
@@ -112,7 +110,7 @@ std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& 
                                   const Text& page_address) {
   const int title_group = group_number(definition.results, "title");
   const int link_group = group_number(definition.results, "link");
-  const OptionalGroups optional = optional_group_numbers(definition.results);
+  const std::vector<int> optional = optional_group_numbers(definition.results);
   RegexObject matches;
   matches.create(definition.results.pattern, page, !definition.ignore_case);
   const int count = matches.match_count();
@@ -122,12 +120,10 @@ std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& 
     SiteRow row;
     row.title = matches.submatch_text(match, title_group);
     if (definition.title == TitleMode::text) row.title = markup_text(row.title);
-    row.link = absolute_link(page_address, matches.submatch_text(match, link_group));
-    Text* const fields[] = {&row.size, &row.date, &row.seeders, &row.leechers, &row.magnet};
-    static_assert(std::size(fields) == std::tuple_size_v<OptionalGroups>);
-    for (std::size_t i = 0; i < optional.size(); ++i) {
-      if (optional[i] != 0) *fields[i] = matches.submatch_text(match, optional[i]);
-    }
+    row.link = matches.submatch_text(match, link_group);
+    if (!page_address.empty()) row.link = absolute_link(page_address, row.link);
+    row.fields.reserve(optional.size());
+    for (const int group : optional) row.fields.push_back(matches.submatch_text(match, group));
     rows.push_back(std::move(row));
   }
   return rows;
@@ -139,6 +135,14 @@ std::vector<Text> optional_columns(const SiteDefinition& definition) {
     if (group_number(definition.results, name) != 0) columns.emplace_back(name);
   }
   return columns;
+}
+
+Text row_field(const SiteDefinition& definition, const SiteRow& row, const Text& name) {
+  const std::vector<Text> columns = optional_columns(definition);
+  const auto column = std::find(columns.begin(), columns.end(), name);
+  if (column == columns.end()) return Text();
+  const auto index = static_cast<std::size_t>(column - columns.begin());
+  return index < row.fields.size() ? row.fields[index] : Text();
 }
 
 Text detail_page_magnet(const SiteDefinition& definition, const Text& page) {

@@ -7,16 +7,13 @@
 #include "sites/site_definition.h"
 #include "text/types.h"
 
-// One hit. The fields after `link` hold the groups of the same names; empty where the pattern
-// has no such group or the group took no part in the match.
+// One hit: its title, the address of its detail page, and the texts of the optional groups the
+// definition's pattern has, in the order of optional_columns (empty where a group took no part
+// in the match). The described site's rows have none, and stay as small as its hits always were.
 struct SiteRow {
   Text title;
   Text link;
-  Text size;
-  Text date;
-  Text seeders;
-  Text leechers;
-  Text magnet;
+  std::vector<Text> fields;
 };
 
 // The rows of a result page in the order the page lists them; none when nothing matches. Links
@@ -28,6 +25,9 @@ std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Text& 
 // The names of the optional groups the definition's results pattern has, in the order of
 // optional_group_names: the extra columns of its hits.
 std::vector<Text> optional_columns(const SiteDefinition& definition);
+
+// The text of the row's optional group `name`; empty when the definition has no such group.
+Text row_field(const SiteDefinition& definition, const SiteRow& row, const Text& name);
 
 // The magnet link of a detail page: the text between the definition's markers (compared byte for
 // byte, case included), or the "magnet" group of the first match of its pattern; empty when the

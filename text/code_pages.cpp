@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/code_page_converter/chinese_code_pages.h"
+#include "platform/code_page_converter/gb18030_to_gbk.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace {

@@ -21,8 +21,3 @@ bool is_chinese_code_page(unsigned code_page);
 std::optional<std::size_t> chinese_to_utf16(unsigned code_page, std::string_view input,
                                             char16_t* target, std::size_t room);
 std::string utf16_to_chinese(unsigned code_page, std::u16string_view units);
-
-// The GBK form of a GB18030 text. GB18030 writes every character GBK holds, bar a few, with the
-// same bytes, so a text made only of those is its own GBK form and is taken as it stands; any
-// other text is converted character by character, with the same result.
-std::string gb18030_to_gbk(std::string_view gb18030);

@@ -11,10 +11,13 @@
 
 namespace {
 
-std::vector<std::string> row_fields(const SiteRow& row) {
-  return {
-      gbk_to_utf8(row.title), row.link,  gbk_to_utf8(row.size), gbk_to_utf8(row.date), row.seeders,
-      row.leechers,           row.magnet};
+// Title, link, then each optional group by its name, empty where the definition lacks it.
+std::vector<std::string> row_fields(const SiteDefinition& definition, const SiteRow& row) {
+  std::vector<std::string> fields = {gbk_to_utf8(row.title), row.link};
+  for (const char* name : optional_group_names) {
+    fields.push_back(gbk_to_utf8(row_field(definition, row, name)));
+  }
+  return fields;
 }
 
 struct RowsCase {
@@ -68,7 +71,8 @@ TEST(RowsInPage, TakesEachFieldFromTheGroupOfItsName) {
     const SiteDefinition definition = definition_with_rows(c.pattern, c.title);
     std::vector<std::vector<std::string>> rows;
     for (const SiteRow& row : rows_in_page(definition, utf8_to_gbk(c.page), page_address)) {
-      rows.push_back(row_fields(row));
+      rows.push_back(row_fields(definition, row));
+      EXPECT_EQ(row.fields.size(), optional_columns(definition).size()) << c.what;
     }
     EXPECT_EQ(rows, c.rows) << c.what;
   }

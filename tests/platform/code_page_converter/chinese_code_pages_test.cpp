@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "platform/code_page_converter/gb18030_to_gbk.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 
 namespace {
