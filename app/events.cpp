@@ -1,6 +1,7 @@
 #include "app/events.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "app/publisher.h"
 #include "platform/gui_toolkit/gui_controls.h"
@@ -38,7 +39,9 @@ void on_main_window_created() {
 }
 
 void on_search_button_clicked() {
-  start_detached_thread(search_first_page);
+  if (std::optional<FirstPageSearch> search = begin_first_page_search()) {
+    start_detached_thread([search = *search] { search_first_page(search); });
+  }
 }
 
 void on_append_button_clicked() {

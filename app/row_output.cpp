@@ -7,17 +7,11 @@
 
 namespace {
 
-// The row's value for `column` in UTF-8; empty for a name the row has no field for.
-std::string column_value(const SiteRow& row, const Text& column) {
-  const Text* value = nullptr;
-  if (column == "title") value = &row.title;
-  if (column == "link") value = &row.link;
-  if (column == "size") value = &row.size;
-  if (column == "date") value = &row.date;
-  if (column == "seeders") value = &row.seeders;
-  if (column == "leechers") value = &row.leechers;
-  if (column == "magnet") value = &row.magnet;
-  return value != nullptr ? gbk_to_utf8(*value) : std::string();
+// The row's texts in UTF-8: title, link, then its optional groups' in `columns`' order.
+std::vector<std::string> row_values(const SiteRow& row) {
+  std::vector<std::string> values = {gbk_to_utf8(row.title), gbk_to_utf8(row.link)};
+  for (const Text& field : row.fields) values.push_back(gbk_to_utf8(field));
+  return values;
 }
 
 std::vector<Text> all_columns(const std::vector<Text>& optional) {
@@ -43,8 +37,9 @@ std::string rows_as_tsv(const std::vector<SiteRow>& rows, const std::vector<Text
   }
   output += '\n';
   for (const SiteRow& row : rows) {
+    const std::vector<std::string> values = row_values(row);
     for (std::size_t index = 0; index < names.size(); ++index) {
-      output += (index == 0 ? "" : "\t") + tsv_field(column_value(row, names[index]));
+      output += (index == 0 ? "" : "\t") + tsv_field(index < values.size() ? values[index] : "");
     }
     output += '\n';
   }
@@ -56,9 +51,10 @@ std::string rows_as_json(const std::vector<SiteRow>& rows, const std::vector<Tex
   std::string output = "[";
   for (std::size_t row = 0; row < rows.size(); ++row) {
     output += row == 0 ? "\n{" : ",\n{";
+    const std::vector<std::string> values = row_values(rows[row]);
     for (std::size_t index = 0; index < names.size(); ++index) {
       output += (index == 0 ? "" : ",") + json_string(names[index]) + ":" +
-                json_string(column_value(rows[row], names[index]));
+                json_string(index < values.size() ? values[index] : "");
     }
     output += "}";
   }

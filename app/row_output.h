@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a result page as `fenlowe search` prints them, in UTF-8: tab-separated values or
-// JSON. The columns are "title", "link", then the optional groups the definition's pattern has,
-// in the definition's group order (sites/page_rows.h, optional_columns).
+// JSON. The columns are "title", "link", then `columns`: the optional groups the definition's
+// pattern has, in the definition's group order (sites/page_rows.h, optional_columns), which is
+// the order of each row's fields.
 
 #include <string>
 #include <string_view>

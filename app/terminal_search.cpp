@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/row_output.h"
+#include "search/result_page.h"
 #include "search/site_in_use.h"
 #include "search/site_search.h"
 #include "text/code_pages.h"
@@ -37,12 +38,11 @@ std::string cannot_save(const std::string& path) {
 }  // namespace
 
 int run_terminal_search(const TerminalSearch& search) {
-  if (search.keyword.find_first_not_of(" \t\r\n") == std::string::npos) {
-    return fail("请输入关键词后再搜索");
-  }
+  const std::string keyword = keyword_as_searched(search.keyword);
+  if (keyword.empty()) return fail("请输入关键词后再搜索");
   const SiteDefinition& definition = site_definition_in_use();
   const std::vector<Text> addresses = site_addresses_in_use();
-  const SiteSearch found = search_site(definition, addresses, search.keyword, search.page);
+  const SiteSearch found = search_site(definition, addresses, keyword, search.page);
   if (!save_fetched_page(found.page, search.save_page)) return fail(cannot_save(*search.save_page));
   if (found.page.outcome.status_code > 0 && found.page.site_address != addresses.front()) {
     std::fprintf(stderr, "%s: %s\n", program,

@@ -29,8 +29,8 @@ void list_thousand_hit_page(benchmark::State& state) {
   auto* list = qobject_cast<QTableWidget*>(control_object(hit_list()));
   for (auto _ : state) {
     std::atomic<bool> finished = false;
-    std::thread worker([&] {
-      search_first_page();
+    std::thread worker([&, search = *begin_first_page_search()] {
+      search_first_page(search);
       finished = true;
     });
     while (!finished) wait_dispatching_events(1);

@@ -14,16 +14,15 @@ namespace {
 struct ExtraColumn {
   const char* group;
   ListColumn column;
-  const Text SiteRow::*field;
   std::optional<std::uint64_t> (*sort_key)(const Text&);
 };
 
 const std::vector<ExtraColumn>& extra_columns() {
   static const std::vector<ExtraColumn> columns = {
-      {"size", {"大小"_gbk, 64}, &SiteRow::size, size_in_bytes},
-      {"date", {"日期"_gbk, 76}, &SiteRow::date, nullptr},
-      {"seeders", {"做种"_gbk, 40}, &SiteRow::seeders, count_value},
-      {"leechers", {"下载"_gbk, 40}, &SiteRow::leechers, count_value},
+      {"size", {"大小"_gbk, 64}, size_in_bytes},
+      {"date", {"日期"_gbk, 76}, nullptr},
+      {"seeders", {"做种"_gbk, 40}, count_value},
+      {"leechers", {"下载"_gbk, 40}, count_value},
   };
   return columns;
 }
@@ -64,7 +63,7 @@ void list_site_row(const SiteDefinition& definition, const SiteRow& row) {
   set_cell_text(hit_list(), index, 1, row.link);
   int column = 2;
   for (const ExtraColumn* extra : columns_of(definition)) {
-    const Text& value = row.*(extra->field);
+    const Text value = row_field(definition, row, extra->group);
     set_cell_text(hit_list(), index, column, value);
     if (extra->sort_key != nullptr) {
       if (std::optional<std::uint64_t> key = extra->sort_key(value)) {

@@ -1,5 +1,6 @@
 #include "search/site_search.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "search/failure_status.h"
@@ -49,7 +50,12 @@ SiteSearch search_site(const SiteDefinition& definition, const std::vector<Text>
   const Text text =
       definition_page_text(definition, search.page.outcome.text, search.page.outcome.content_type);
   search.rows = rows_in_page(definition, text, search.page.page_address);
-  for (SiteRow& row : search.rows) row.magnet = link_in_markup(row.magnet);
+  const std::vector<Text> columns = optional_columns(definition);
+  const auto magnet = std::find(columns.begin(), columns.end(), "magnet");
+  if (magnet != columns.end()) {
+    const auto index = static_cast<std::size_t>(magnet - columns.begin());
+    for (SiteRow& row : search.rows) row.fields[index] = link_in_markup(row.fields[index]);
+  }
   return search;
 }
 

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <type_traits>
 
 #include "platform/http_service/http_client.h"
-#include "text/ascii_case.h"
 #include "text/lasting_text.h"
 #include "web/cookies.h"
 #include "web/request_text.h"
@@ -89,6 +86,8 @@ RequestFailure failure_of(std::uint32_t service_error) {
       return RequestFailure::secure_channel_failed;
     case ERROR_HTTP_INVALID_SERVER_RESPONSE:
       return RequestFailure::invalid_response;
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+      return RequestFailure::stopped;
     default:
       return RequestFailure::transport_failed;
   }
@@ -165,42 +164,21 @@ Body read_body(HINTERNET request, RequestFailure& failure) {
   }
 }
 
-bool names_content_type(std::string_view name) {
-  constexpr std::string_view wanted = "content-type";
-  return name.size() == wanted.size() &&
-         std::equal(name.begin(), name.end(), wanted.begin(),
-                    [](char given, char expected) { return fold_ascii(given) == expected; });
-}
-
-// What the last response said of itself, read from its header block: the code of its status
-// line ("HTTP/1.1 404 Not Found") and the value of its first Content-Type header.
-void read_response_facts(const Text& header_block, FetchOutcome& outcome) {
-  std::size_t line_start = 0;
-  bool status_line = true;
-  while (line_start < header_block.size()) {
-    std::size_t line_end = header_block.find("\r\n", line_start);
-    if (line_end == Text::npos) line_end = header_block.size();
-    const std::string_view line(header_block.data() + line_start, line_end - line_start);
-    line_start = line_end + 2;
-    if (status_line) {
-      status_line = false;
-      const std::size_t space = line.find(' ');
-      if (space == std::string_view::npos) continue;
-      int code = 0;
-      const char* digits = line.data() + space + 1;
-      const auto [end, error] = std::from_chars(digits, line.data() + line.size(), code);
-      if (error == std::errc() && end == digits + 3) outcome.status_code = code;
-      continue;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (!names_content_type(line.substr(0, colon))) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-      value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    outcome.content_type = Text(value);
-    return;
+// What the last response said of itself: its status code and its Content-Type.
+void read_response_facts(HINTERNET request, FetchOutcome& outcome) {
+  std::uint32_t status = 0;
+  std::uint32_t size = sizeof status;
+  if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                     nullptr)) {
+    outcome.status_code = static_cast<int>(status);
+  }
+  std::uint32_t length = 0;
+  HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, nullptr, &length, nullptr);
+  if (length == 0) return;
+  Text value(length, ' ');
+  if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_TYPE, value.data(), &length, nullptr)) {
+    value.resize(length);
+    outcome.content_type = std::move(value);
   }
 }
 
@@ -222,7 +200,7 @@ Text raw_response_headers(HINTERNET request) {
 // request first and the service last, when it returns.
 template <typename Body>
 Body exchange(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-              bool no_redirect, const Text& proxy, FetchOutcome& outcome) {
+              bool no_redirect, const Text& proxy, const StopSignal& stop, FetchOutcome& outcome) {
   RequestFailure& failure = outcome.failure;
   const Text verb = request_verb(method);
   const bool secure = is_secure_address(address);
@@ -247,6 +225,7 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
     failure = RequestFailure::request_not_opened;
     return Body();
   }
+  if (stop.flag) stop_request_on(request.get(), stop);
 
   places.headers = completed_header_text(places.headers, address,
                                          places.cookies != nullptr ? *places.cookies : Text());
@@ -261,8 +240,8 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
                      body_to_send.data(), static_cast<std::uint32_t>(body_to_send.size()));
   }
   Body body = read_body<Body>(request.get(), failure);
+  read_response_facts(request.get(), outcome);
   places.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
-  read_response_facts(places.response_headers, outcome);
   return body;
 }
 
@@ -270,9 +249,10 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
 // first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
 template <typename Body>
 Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-                     bool no_redirect, const Text& proxy, FetchOutcome& outcome) {
+                     bool no_redirect, const Text& proxy, const StopSignal& stop,
+                     FetchOutcome& outcome) {
   const RequestFailure& failure = outcome.failure;
-  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, outcome);
+  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, stop, outcome);
   if (failure == RequestFailure::service_not_opened ||
       failure == RequestFailure::connection_not_opened ||
       failure == RequestFailure::request_not_opened) {
@@ -290,17 +270,15 @@ Bytes http_request(const Text& address, int method, const Text& post_text, Text*
                    Bytes* post_bytes, const Text& proxy) {
   RequestPlaces places(cookies, new_cookies, headers, response_headers, post_bytes);
   FetchOutcome outcome;
-  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy, outcome);
+  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy,
+                                StopSignal(), outcome);
 }
 
 FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop) {
   RequestPlaces places(nullptr, nullptr, nullptr, nullptr, nullptr);
   FetchOutcome outcome;
-  if (stop_raised(stop)) {
-    outcome.failure = RequestFailure::stopped;
-    return outcome;
-  }
-  Text body = perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), outcome);
+  Text body =
+      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), stop, outcome);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
   if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);

@@ -65,7 +65,8 @@ struct FetchOutcome {
   int status_code = 0;  // of the last response; 0 when none came
   Text content_type;    // the value of its Content-Type header; empty when it had none
 };
-// A `stop` raised before the request starts ends it unsent, with the failure `stopped`.
+// Raising `stop`, from any thread, ends the request at once, its connection closed, with the
+// failure `stopped`.
 FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop = {});
 
 // The proxy of fetch_text, "host:port"; empty, as until it is set, means a direct connection.

@@ -5,12 +5,13 @@
 #include <QObject>
 #include <functional>
 
+#include "platform/gui_toolkit/window_thread.h"
+
 // Opened by the window's thread, which becomes the thread operations are carried to through the
 // context object.
 void open_control_gate(QObject* window_context);
 // Lets every waiting caller return without effect; later calls return at once.
 void close_control_gate();
-bool on_window_thread();
 
 // Runs the operation on the window's thread and answers once it has run, or at once without
 // running it when the gate is closed. A caller waiting when the gate closes is let go.

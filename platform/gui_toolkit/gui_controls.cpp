@@ -41,20 +41,42 @@ void hold_painting_while_a_worker_writes(QTableWidget* table, bool from_worker) 
 
 std::atomic<TextWriteObserver> text_write_observer = nullptr;
 
+// On the window's thread: the text of an edit box, label or push button, null for anything else.
+QString text_of(const Text& control) {
+  QObject* object = control_object(control);
+  if (auto* edit_box = qobject_cast<QLineEdit*>(object)) return edit_box->text();
+  if (auto* label = qobject_cast<QLabel*>(object)) return label->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(object)) return button->text();
+  return QString();
+}
+
+// On the window's thread: sets the text of an edit box, label or push button and tells the
+// observer; anything else is left alone.
+void set_text_of(const Text& control, const QString& text) {
+  QObject* object = control_object(control);
+  if (auto* edit_box = qobject_cast<QLineEdit*>(object)) {
+    edit_box->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(object)) {
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+    button->setText(text);
+  } else {
+    return;
+  }
+  if (TextWriteObserver observer = text_write_observer) observer(control, gbk_text(text));
+}
+
 }  // namespace
 
 Text control_text(const Text& control) {
   Text text;
-  run_on_window_thread([&] {
-    QObject* object = control_object(control);
-    if (auto* edit_box = qobject_cast<QLineEdit*>(object)) {
-      text = gbk_text(edit_box->text());
-    } else if (auto* label = qobject_cast<QLabel*>(object)) {
-      text = gbk_text(label->text());
-    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-      text = gbk_text(button->text());
-    }
-  });
+  run_on_window_thread([&] { text = gbk_text(text_of(control)); });
+  return text;
+}
+
+std::string control_text_utf8(const Text& control) {
+  std::string text;
+  run_on_window_thread([&] { text = text_of(control).toStdString(); });
   return text;
 }
 
@@ -63,19 +85,15 @@ void observe_text_writes(TextWriteObserver observer) {
 }
 
 void set_control_text(const Text& control, const Text& text) {
-  run_on_window_thread([&] {
-    QObject* object = control_object(control);
-    if (auto* edit_box = qobject_cast<QLineEdit*>(object)) {
-      edit_box->setText(qt_text(text));
-    } else if (auto* label = qobject_cast<QLabel*>(object)) {
-      label->setText(qt_text(text));
-    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
-      button->setText(qt_text(text));
-    } else {
-      return;
-    }
-    if (TextWriteObserver observer = text_write_observer) observer(control, text);
-  });
+  run_on_window_thread([&] { set_text_of(control, qt_text(text)); });
+}
+
+void set_control_text_utf8(const Text& control, const std::string& utf8_text) {
+  run_on_window_thread([&] { set_text_of(control, QString::fromStdString(utf8_text)); });
+}
+
+void run_as_one_step(const std::function<void()>& operations) {
+  run_on_window_thread(operations);
 }
 
 void set_control_text_colour(const Text& control, int colour) {

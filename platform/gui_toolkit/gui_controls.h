@@ -8,11 +8,18 @@
 // answer empty text, -1 or 0. A name that is not a control of the window, or a control of another
 // kind, has no effect either.
 
+#include <functional>
+#include <string>
+
 #include "text/types.h"
 
 // The text of an edit box, label or push button.
 Text control_text(const Text& control);
 void set_control_text(const Text& control, const Text& text);
+// The same in UTF-8, for text that GBK cannot hold: the keyword as the user typed it, and a
+// status that repeats it.
+std::string control_text_utf8(const Text& control);
+void set_control_text_utf8(const Text& control, const std::string& utf8_text);
 
 // Colour as red + 256 * green + 65536 * blue, each component from 0 to 255.
 void set_control_text_colour(const Text& control, int colour);
@@ -30,6 +37,11 @@ int selected_row(const Text& list);
 // copied. Once the program has ended it can still be pasted only where a clipboard manager has
 // taken a copy: the program leaves without handing it over.
 void copy_to_clipboard(const Text& text);
+
+// Runs `operations` on the window's thread in one go: no event of the window is handled until
+// they have all run, and the operations above act at once inside them. Answers once they have
+// run; before the window exists and after it has closed, at once without running them.
+void run_as_one_step(const std::function<void()>& operations);
 
 // Tests that follow a control's texts over time: the observer is called on the window's thread
 // after every text write that took effect, with the control's name and the new text. Null stops

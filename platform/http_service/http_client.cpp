@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,29 @@ std::string accept_line(const char** accept_types) {
     if (type[1] != nullptr) accept += ", ";
   }
   return accept;
+}
+
+// HttpQueryInfoA's answer of a text: written with its NUL when the buffer holds it, otherwise
+// the size needed.
+bool answer_text(std::string_view text, void* buffer, std::uint32_t& buffer_length) {
+  if (buffer == nullptr || buffer_length <= text.size()) {
+    buffer_length = static_cast<std::uint32_t>(text.size() + 1);
+    return false;
+  }
+  std::memcpy(buffer, text.data(), text.size());
+  static_cast<char*>(buffer)[text.size()] = '\0';
+  buffer_length = static_cast<std::uint32_t>(text.size());
+  return true;
+}
+
+bool answer_number(std::uint32_t value, void* buffer, std::uint32_t& buffer_length) {
+  if (buffer == nullptr || buffer_length < sizeof value) {
+    buffer_length = sizeof value;
+    return false;
+  }
+  std::memcpy(buffer, &value, sizeof value);
+  buffer_length = sizeof value;
+  return true;
 }
 
 }  // namespace
@@ -196,28 +220,31 @@ bool HttpQueryInfoA(HINTERNET handle, std::uint32_t info_level, void* buffer,
     return false;
   }
   if (info_level == HTTP_QUERY_RAW_HEADERS_CRLF) {
-    const std::string& block = request->transfer.header_block;
-    if (buffer == nullptr || *buffer_length <= block.size()) {
-      *buffer_length = static_cast<std::uint32_t>(block.size() + 1);
-      return false;
-    }
-    std::memcpy(buffer, block.c_str(), block.size() + 1);
-    *buffer_length = static_cast<std::uint32_t>(block.size());
-    return true;
+    return answer_text(request->transfer.header_block, buffer, *buffer_length);
+  }
+  if (info_level == HTTP_QUERY_CONTENT_TYPE) {
+    std::optional<std::string_view> value =
+        header_value(request->transfer.header_block, "Content-Type");
+    return value.has_value() && answer_text(*value, buffer, *buffer_length);
   }
   if (info_level == (HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER)) {
     curl_off_t length = declared_body_length(request->transfer);
     if (length < 0 || length > UINT32_MAX) return false;
-    if (buffer == nullptr || *buffer_length < sizeof(std::uint32_t)) {
-      *buffer_length = sizeof(std::uint32_t);
-      return false;
-    }
-    auto value = static_cast<std::uint32_t>(length);
-    std::memcpy(buffer, &value, sizeof value);
-    *buffer_length = sizeof value;
-    return true;
+    return answer_number(static_cast<std::uint32_t>(length), buffer, *buffer_length);
+  }
+  if (info_level == (HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER)) {
+    if (request->transfer.status <= 0) return false;
+    return answer_number(static_cast<std::uint32_t>(request->transfer.status), buffer,
+                         *buffer_length);
   }
   return false;
+}
+
+bool stop_request_on(HINTERNET handle, const StopSignal& stop) {
+  auto* request = handle_of<RequestHandle>(handle);
+  if (request == nullptr) return false;
+  request->transfer.stop = stop;
+  return true;
 }
 
 bool InternetCloseHandle(HINTERNET handle) {

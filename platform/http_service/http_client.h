@@ -24,6 +24,7 @@
 
 #include "platform/http_service/internet_errors.h"
 #include "platform/http_service/transport_limits.h"
+#include "platform/threads/stop_signal.h"
 
 struct InternetHandle;
 using HINTERNET = InternetHandle*;
@@ -44,7 +45,9 @@ constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS = 0x00004000;
 // nothing.
 constexpr std::uint32_t INTERNET_FLAG_NEED_FILE = 0x00000010;
 
+constexpr std::uint32_t HTTP_QUERY_CONTENT_TYPE = 1;
 constexpr std::uint32_t HTTP_QUERY_CONTENT_LENGTH = 5;
+constexpr std::uint32_t HTTP_QUERY_STATUS_CODE = 19;
 constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 
@@ -92,8 +95,10 @@ bool InternetReadFile(HINTERNET file, void* buffer, std::uint32_t bytes_to_read,
                       std::uint32_t* bytes_read);
 
 // HTTP_QUERY_RAW_HEADERS_CRLF: the status line and every header line of the last response, each
-// ended by "\r\n", NUL-terminated. HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER: the length
-// the last response declared, as a std::uint32_t. `buffer_length` holds the buffer's size in
+// ended by "\r\n", NUL-terminated. HTTP_QUERY_CONTENT_TYPE: the value of the last response's first
+// Content-Type header, trimmed, NUL-terminated. HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER
+// and HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER: the length the last response declared and
+// its status code, each as a std::uint32_t. `buffer_length` holds the buffer's size in
 // bytes; on success it receives the length written (without the NUL). When the buffer is too
 // small, nothing is written, `buffer_length` receives the size needed and the call answers false.
 // False too when the response has no such value.
@@ -102,6 +107,13 @@ bool HttpQueryInfoA(HINTERNET request, std::uint32_t info_level, void* buffer,
 
 // Closes any handle; a request's transfer ends with it. False for a null handle.
 bool InternetCloseHandle(HINTERNET handle);
+
+// This service's own, where the platform closes a request's handle from another thread: once
+// `stop` is raised, from any thread, the request's transfer ends within a twentieth of a second
+// and its connection is closed; the send or read waiting on it fails with
+// ERROR_INTERNET_OPERATION_CANCELLED. A request opened with a signal already raised fails when it
+// is sent. False for a handle that is not a request.
+bool stop_request_on(HINTERNET request, const StopSignal& stop);
 
 // Why the calling thread's last HttpSendRequestA or InternetReadFile failed in its transfer: one
 // of the codes of internet_errors.h. Calls that succeed, or are refused for their arguments, leave

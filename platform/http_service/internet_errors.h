@@ -6,6 +6,8 @@
 constexpr std::uint32_t ERROR_INTERNET_TIMEOUT = 12002;
 constexpr std::uint32_t ERROR_INTERNET_INTERNAL_ERROR = 12004;
 constexpr std::uint32_t ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+// The request was stopped by its caller (stop_request_on) before it ended.
+constexpr std::uint32_t ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr std::uint32_t ERROR_INTERNET_CANNOT_CONNECT = 12029;
 constexpr std::uint32_t ERROR_INTERNET_CONNECTION_ABORTED = 12030;  // closed before the end
 constexpr std::uint32_t ERROR_INTERNET_CONNECTION_RESET = 12031;

@@ -156,6 +156,11 @@ void run_until_body_or_end(Transfer& transfer) {
   using std::chrono::steady_clock;
   constexpr int poll_milliseconds = 50;
   while (!transfer.finished && !has_pending_body(transfer)) {
+    if (stop_raised(transfer.stop)) {
+      // Taken out of the multi handle mid-transfer, the connection is closed, not kept.
+      finish(transfer, ERROR_INTERNET_OPERATION_CANCELLED);
+      break;
+    }
     if (transfer.paused) {
       transfer.paused = false;
       curl_easy_pause(transfer.easy, CURLPAUSE_CONT);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/http_service/transport_limits.h"
+#include "platform/threads/stop_signal.h"
 
 // Whether libcurl's global set-up succeeded; it runs while the program loads.
 bool libcurl_ready();
@@ -45,6 +46,8 @@ struct Transfer {
   curl_slist* proxy_header_lines = nullptr;
 
   HttpTransportLimits limits;
+  // Raised by the caller when it no longer wants the response: the transfer ends at once.
+  StopSignal stop;
   bool follows_redirects = false;
   // A HEAD with a body goes out as libcurl's POST under the name HEAD; libcurl would then wait
   // for a response body that a HEAD answer never has, so the transfer ends with the headers.

@@ -78,6 +78,14 @@ std::string_view header_name(std::string_view line) {
   return trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
 }
 
+std::optional<std::string_view> header_value(std::string_view header_block, std::string_view name) {
+  for (std::string_view line : split_at_any(header_block, "\r\n")) {
+    if (equal_ignoring_case(header_name(line), name))
+      return trimmed(line.substr(line.find(':') + 1));
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> header_lines_for_libcurl(const std::vector<std::string>& fixed_lines,
                                                   std::string_view header_text) {
   std::vector<std::string> lines = fixed_lines;

@@ -2,6 +2,7 @@
 // Text as the HTTP client service puts it on the wire: request targets, header lines and the
 // lists its callers give. Pure routines, shared by the service's parts.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ std::string single_line(std::string_view text);
 
 // The name of a header line, trimmed; empty when the line has no colon.
 std::string_view header_name(std::string_view line);
+
+// The value, trimmed, of the first line of `header_block` ("\r\n" after each line) whose name is
+// `name`, in any case; none when no line has that name.
+std::optional<std::string_view> header_value(std::string_view header_block, std::string_view name);
 
 // The header lines to hand to libcurl for a request: `fixed_lines` (given when the request was
 // opened), then the lines of `header_text` ("\r\n" between lines), each spelled so that libcurl

@@ -42,7 +42,7 @@ class Clicks : public DemoSiteWindowTest {
   [[nodiscard]] static bool window_opened_with_first_page() {
     create_main_window();
     return QTest::qWaitForWindowExposed(main_window_widget()) &&
-           dispatch_until([] { return recorded_statuses().size() == 2; });
+           dispatch_until([] { return recorded_statuses().size() == 3; });
   }
 
   static void press_twice_quickly(const Text& label_name) {
@@ -136,7 +136,7 @@ TEST_F(Clicks, ADoubleClickEndingInBlankSpaceResolvesNothingAndLeavesNoRowSelect
     EXPECT_EQ(selected_row(hit_list()), -1) << one.name;
     EXPECT_EQ(selected_link_copy(), "kept"_gbk) << one.name;
   }
-  EXPECT_EQ(recorded_statuses().size(), 2u);
+  EXPECT_EQ(recorded_statuses().size(), 3u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ std::vector<Text> gbk_texts(std::initializer_list<const char*> utf8_texts) {
 }
 
 const char* const listed = "双击表项 立即解析磁力链接";
+const char* const running = "正在搜索“毒战”…";
+
+// The status while page `page` of 毒战 is fetched (UTF-8).
+std::string running_page(int page) {
+  return "正在搜索“毒战”第（" + std::to_string(page) + "）页…";
+}
+
+// Whether the search shown by the status has come to an end.
+bool search_ended() {
+  const std::vector<Text> statuses = recorded_statuses();
+  return !statuses.empty() && statuses.back() != gbk(running) && statuses.back() != gbk("获取完毕");
+}
 
 // The main window as the program opens it, with its own handlers, against a demo site that the
 // test starts on a free port.
@@ -56,7 +69,7 @@ class WindowEvents : public DemoSiteWindowTest {
   // Opens the window and waits for the first search, which it starts by itself, to end.
   void open_window_and_wait_for_first_page() {
     create_main_window();
-    ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 2; }));
+    ASSERT_TRUE(dispatch_until(search_ended));
   }
 
   template <typename Widget>
@@ -92,7 +105,7 @@ class WindowEvents : public DemoSiteWindowTest {
 TEST_F(WindowEvents, TheFirstPageOfTheDefaultKeywordIsListedWithoutAnyAction) {
   open_window_and_wait_for_first_page();
   EXPECT_EQ(listed_rows(), pages(address, {1}));
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed}));
+  EXPECT_EQ(recorded_statuses(), gbk_texts({running, "获取完毕", listed}));
   EXPECT_EQ(current_page, 1);
 }
 
@@ -109,38 +122,48 @@ TEST_F(WindowEvents, PagingAppendsReplacesAndTheHintLabelDoesWhatAppendingDoes) 
   EXPECT_EQ(current_page, 3);
 
   press(hint_label());
-  // Page 4 is past the last page of this keyword: nothing is added, and it counts all the same.
+  // Page 4 is past the last page of this keyword: nothing is added, the status says there is no
+  // more, and it counts all the same.
   ASSERT_EQ(result_page_count(du_zhan), 3);
   EXPECT_EQ(listed_rows(), pages(address, {3}));
   EXPECT_EQ(current_page, 4);
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed, listed, "现正为第（2）页", listed,
-                                            "现正为第（3）页", listed, "现正为第（4）页"}));
+  EXPECT_EQ(recorded_statuses(),
+            gbk_texts({running, "获取完毕", listed, running_page(2).c_str(), listed,
+                       "现正为第（2）页", running_page(3).c_str(), listed, "现正为第（3）页",
+                       running_page(4).c_str(), "没有更多结果"}));
 
   // A new search starts again at page 1.
   click(search_button());
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 10; }));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 14; }));
   EXPECT_EQ(current_page, 1);
   EXPECT_EQ(listed_rows(), pages(address, {1}));
 }
 
-TEST_F(WindowEvents, APagingClickInsideAnotherPagesWaitCompletesFirst) {
+TEST_F(WindowEvents, APagingClickInsideAnotherPagesWaitSupersedesIt) {
   open_window_and_wait_for_first_page();
-  // While page 2 waits its second, page 3 is asked for and listed in place of everything.
+  start_recording_statuses();
+  // While page 2 waits its second, page 3 is asked for and listed in place of everything; page
+  // 2's indicator never comes.
   QTimer::singleShot(300, [] { click(next_page_button()); });
   click(append_button());
   EXPECT_EQ(listed_rows(), pages(address, {3}));
   EXPECT_EQ(current_page, 3);
-  EXPECT_EQ(recorded_statuses(),
-            gbk_texts({"获取完毕", listed, listed, listed, "现正为第（3）页", "现正为第（3）页"}));
+  EXPECT_EQ(recorded_statuses(), gbk_texts({running_page(2).c_str(), listed,
+                                            running_page(3).c_str(), listed, "现正为第（3）页"}));
 }
 
-TEST_F(WindowEvents, APagingClickWhileAPageIsFetchedRunsToItsEndFirst) {
-  // Page 2 takes its time; every page holds one hit named after its number.
-  LoopbackHttpServer slow_page_2([](const RecordedRequest& request, ServerConnection& connection) {
+TEST_F(WindowEvents, APagingClickWhileAPageIsFetchedDropsThatPage) {
+  // Page 2 is held back until the client leaves; every other page holds one hit named after its
+  // number.
+  std::atomic<bool> page_2_left = false;
+  LoopbackHttpServer slow_page_2([&](const RecordedRequest& request, ServerConnection& connection) {
     std::string target = request.request_line();
     target = target.substr(0, target.rfind(' '));
     const std::string number = target.substr(target.rfind('/', target.size() - 2) + 1, 1);
-    if (number == "2") connection.pause(1s);
+    if (number == "2") {
+      page_2_left = connection.closed_by_peer_within(10s);
+      return;
+    }
     connection.send(http_response(
         200, {}, "<li><a href=\"/d/" + number + "/\">page " + number + "</a></li><li>\n"));
   });
@@ -148,16 +171,18 @@ TEST_F(WindowEvents, APagingClickWhileAPageIsFetchedRunsToItsEndFirst) {
   open_window_and_wait_for_first_page();
   start_recording_statuses();
 
-  // Page 3 is asked for while page 2 is still on its way: it replaces the list and waits its
-  // second, then page 2 is added after it.
+  // Page 3 is asked for while page 2 is still on its way: page 2's transfer is stopped, and only
+  // page 3 is listed.
   QTimer::singleShot(300, [] { click(next_page_button()); });
   click(append_button());
-  EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"page 3", "/d/3/"}, {"page 2", "/d/2/"}}));
+  EXPECT_EQ(listed_rows(), (std::vector<ListedRow>{{"page 3", "/d/3/"}}));
   EXPECT_EQ(current_page, 3);
-  EXPECT_EQ(recorded_statuses(), gbk_texts({listed, "现正为第（3）页", listed, "现正为第（3）页"}));
+  EXPECT_EQ(recorded_statuses(), gbk_texts({running_page(2).c_str(), running_page(3).c_str(),
+                                            listed, "现正为第（3）页"}));
+  EXPECT_TRUE(page_2_left);
 }
 
-TEST_F(WindowEvents, ThePageIndicatorNamesOnlyAPageThatCame) {
+TEST_F(WindowEvents, AFailedPageInsideAnotherPagesWaitHasTheLastWord) {
   // A site whose page 3 cannot be fetched; every other page holds one hit.
   LoopbackHttpServer site_without_page_3(
       [](const RecordedRequest& request, ServerConnection& connection) {
@@ -169,28 +194,65 @@ TEST_F(WindowEvents, ThePageIndicatorNamesOnlyAPageThatCame) {
       });
   point_search_site_at(site_without_page_3.base_address());
   open_window_and_wait_for_first_page();
+  start_recording_statuses();
+  QTimer::singleShot(300, [] { click(next_page_button()); });
+  click(append_button());
+  EXPECT_EQ(recorded_statuses(), gbk_texts({running_page(2).c_str(), listed,
+                                            running_page(3).c_str(), "获取失败，连接中断"}));
+  EXPECT_TRUE(listed_rows().empty());
+  EXPECT_EQ(current_page, 3);
+}
 
-  struct Case {
-    const char* name;
-    int last_page;      // before the clicks
-    const Text& outer;  // the button clicked first
-    const Text& inner;  // the button clicked inside the first page's wait
-    std::vector<Text> statuses;
-  };
-  const Case cases[] = {
-      {"a failed page inside a fetched page's wait", 1, append_button(), next_page_button(),
-       gbk_texts({listed, "获取失败，请稍后重试"})},
-      {"a fetched page inside a failed page's wait", 2, next_page_button(), append_button(),
-       gbk_texts({"获取失败，请稍后重试", listed, "现正为第（4）页"})},
-  };
-  for (const Case& one : cases) {
-    current_page = one.last_page;
-    start_recording_statuses();
-    QTimer::singleShot(300, [&] { click(one.inner); });
-    click(one.outer);
-    EXPECT_EQ(recorded_statuses(), one.statuses) << one.name;
-    EXPECT_EQ(current_page, one.last_page + 2) << one.name;
-  }
+// At the window, the way a user does it: a search whose page the site holds back and then
+// fails, and a second search, for another keyword, that the site answers at once.
+TEST_F(WindowEvents, TheLatestSearchWinsAndTheEarlierOnesConnectionIsClosedAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  std::mutex guard;
+  std::optional<Clock::time_point> held_back_left;
+  const std::string links_to = address;
+  LoopbackHttpServer site([&, links_to](const RecordedRequest& request,
+                                        ServerConnection& connection) {
+    const std::string line = request.request_line();
+    const std::size_t target_start = line.find(' ') + 1;
+    const std::string target = line.substr(target_start, line.rfind(' ') - target_start);
+    if (target.starts_with("/s/%E6%BB%B4%E6%BC%8F/")) {  // 滴漏
+      // Held back for two seconds, then the connection breaks, unless the client left first.
+      if (connection.closed_by_peer_within(2s)) {
+        std::lock_guard lock(guard);
+        held_back_left = Clock::now();
+      } else {
+        connection.reset_after_reply();
+      }
+      return;
+    }
+    const SitePage page = site_page(target, links_to);
+    connection.send(http_response(page.status, {"Content-Type: " + page.content_type}, page.body));
+  });
+  point_search_site_at(site.base_address());
+  open_window_and_wait_for_first_page();
+
+  set_control_text(keyword_box(), gbk("滴漏"));
+  click(search_button());
+  ASSERT_TRUE(dispatch_until([&] { return site.requests().size() == 2; }));
+  EXPECT_TRUE(listed_rows().empty()) << "the rows of the keyword left behind are still offered";
+  EXPECT_EQ(control_text(status_label()), gbk("正在搜索“滴漏”…"));
+
+  set_control_text(keyword_box(), gbk("1080P"));
+  start_recording_statuses();
+  const Clock::time_point second_search = Clock::now();
+  click(search_button());
+  ASSERT_TRUE(dispatch_until(search_ended));
+  // Past the moment the held-back page fails.
+  dispatch_until([] { return false; }, 2500ms);
+
+  const std::vector<ListedRow> second_rows = demo_site_rows("1080P", 1, address);
+  ASSERT_FALSE(second_rows.empty());
+  EXPECT_EQ(listed_rows(), second_rows);
+  EXPECT_EQ(recorded_statuses(), gbk_texts({"正在搜索“1080P”…", "获取完毕", listed}));
+  EXPECT_EQ(current_page, 1);
+  std::lock_guard lock(guard);
+  ASSERT_TRUE(held_back_left.has_value()) << "the first search's connection was left open";
+  EXPECT_LT(*held_back_left - second_search, 1s);
 }
 
 // The demo site's dripping keyword, whose result pages send a byte a second until the request's
@@ -225,7 +287,8 @@ TEST_F(DrippingPage, APagingClickLeavesTheWindowAnsweringWhileThePageComes) {
       longest_unanswered_time([] { click(append_button()); });
   RecordProperty("longest_unanswered_ms", static_cast<int>(unanswered.count()));
   EXPECT_LT(unanswered, 500ms);
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取失败，请稍后重试"}));
+  EXPECT_EQ(recorded_statuses(),
+            gbk_texts({"正在搜索“滴漏”第（2）页…", "获取失败，站点 127.0.0.1 响应超时"}));
   EXPECT_EQ(listed_rows(), pages(address, {1}));
   EXPECT_EQ(current_page, 2);
 }
@@ -245,57 +308,10 @@ TEST_F(DrippingPage, EscWhileThePageComesClosesTheWindowAndEndsTheClick) {
   click(append_button());
   const auto click_ended = std::chrono::steady_clock::now();
   // Esc was taken while the page was still coming, and nothing was written after it.
-  EXPECT_TRUE(statuses_when_pressed.empty());
-  EXPECT_TRUE(recorded_statuses().empty());
+  EXPECT_EQ(statuses_when_pressed, gbk_texts({"正在搜索“滴漏”第（2）页…"}));
+  EXPECT_EQ(recorded_statuses(), statuses_when_pressed);
   EXPECT_EQ(main_window_widget(), nullptr);
   EXPECT_LT(click_ended - escape_pressed, 1s);
-}
-
-TEST_F(WindowEvents, TwoQuickSearchesRunAtTheSameTime) {
-  open_window_and_wait_for_first_page();
-  click(append_button());
-  ASSERT_EQ(current_page, 2);
-
-  // The site holds each request until the other one has come too; searches that ran one after
-  // the other would each wait out the hold alone.
-  struct Holds {
-    std::mutex guard;
-    std::condition_variable arrived;
-    int requests = 0;
-    int met_the_other = 0;
-  } holds;
-  const std::string links_to = address;
-  LoopbackHttpServer holding_site([&holds, links_to](const RecordedRequest& request,
-                                                     ServerConnection& connection) {
-    {
-      std::unique_lock lock(holds.guard);
-      ++holds.requests;
-      holds.arrived.notify_all();
-      if (holds.arrived.wait_for(lock, 10s, [&] { return holds.requests >= 2; })) {
-        ++holds.met_the_other;
-      }
-    }
-    const std::string line = request.request_line();
-    const std::size_t target_start = line.find(' ') + 1;
-    const SitePage page =
-        site_page(line.substr(target_start, line.rfind(' ') - target_start), links_to);
-    connection.send(http_response(page.status, {"Content-Type: " + page.content_type}, page.body));
-  });
-  point_search_site_at(holding_site.base_address());
-  click(search_button());
-  click(search_button());
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 8; }));
-  EXPECT_EQ(holding_site.requests().size(), 2u);
-  EXPECT_EQ(holds.met_the_other, 2) << "the second search began only after the first had ended";
-  EXPECT_EQ(current_page, 1);
-  // Each search empties the list and lists page 1; the two may interleave their rows.
-  std::vector<ListedRow> rows = listed_rows();
-  std::vector<ListedRow> page_one = pages(address, {1});
-  EXPECT_GE(rows.size(), page_one.size());
-  EXPECT_LE(rows.size(), 2 * page_one.size());
-  for (const ListedRow& row : rows) {
-    EXPECT_NE(std::find(page_one.begin(), page_one.end(), row), page_one.end()) << row.second;
-  }
 }
 
 TEST_F(WindowEvents, ADoubleClickOpensTheMagnetLinkOfTheSelectedRow) {
@@ -304,7 +320,7 @@ TEST_F(WindowEvents, ADoubleClickOpensTheMagnetLinkOfTheSelectedRow) {
   ASSERT_TRUE(dispatch_until([] { return recorded_opened_urls().size() == 1; }));
   EXPECT_EQ(recorded_opened_urls()[0], magnet_of_first_page_hit(5));
   EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 5) + "/");
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 6; }));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 7; }));
   EXPECT_EQ(recorded_statuses().back(), gbk("解析完毕，已经打开磁力链接"));
 }
 
@@ -320,8 +336,8 @@ TEST_F(WindowEvents, EachOfTwoQuickDoubleClicksResolvesItsOwnRow) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(opened, expected);
   EXPECT_EQ(selected_link_copy(), address + "/d/" + hit_info_hash(du_zhan, 1, 3) + "/");
-  // The first page's two statuses, then four of each resolution.
-  EXPECT_TRUE(dispatch_until([] { return recorded_statuses().size() == 10; }));
+  // The first page's three statuses, then four of each resolution.
+  EXPECT_TRUE(dispatch_until([] { return recorded_statuses().size() == 11; }));
 }
 
 TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
@@ -343,9 +359,10 @@ TEST_F(WindowEvents, ADoubleClickWithoutASelectedRowDoesNothing) {
   set_cell_text(hit_list(), row, 0, hit.first);
   set_cell_text(hit_list(), row, 1, hit.second);
   double_click_row(row);
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() >= 6; }));
-  EXPECT_EQ(recorded_statuses(), gbk_texts({"获取完毕", listed, "开始解析..", "开始解析...",
-                                            "开始解析.", "解析完毕，已经打开磁力链接"}));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() >= 7; }));
+  EXPECT_EQ(recorded_statuses(),
+            gbk_texts({running, "获取完毕", listed, "开始解析..", "开始解析...", "开始解析.",
+                       "解析完毕，已经打开磁力链接"}));
   EXPECT_EQ(recorded_opened_urls(), std::vector<std::string>{magnet_of_first_page_hit(5)});
 }
 
@@ -353,9 +370,9 @@ TEST_F(WindowEvents, ARowWithoutALinkResolvesToNothing) {
   open_window_and_wait_for_first_page();
   set_cell_text(hit_list(), 2, 1, Text());
   double_click_row(2);
-  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 4; }));
+  ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 5; }));
   EXPECT_EQ(selected_link_copy(), Text());
-  EXPECT_EQ(recorded_statuses().back(), gbk("获取失败，请稍后重试"));
+  EXPECT_EQ(recorded_statuses().back(), gbk("解析失败，站点地址无效"));
   EXPECT_TRUE(recorded_opened_urls().empty());
 }
 
@@ -428,8 +445,9 @@ TEST_F(WindowEvents, WithTheSiteStoppedEverySearchSaysItFailed) {
   click(next_page_button());
   EXPECT_TRUE(listed_rows().empty());
   EXPECT_EQ(current_page, 2);
+  const char* const cannot_connect = "获取失败，无法连接 127.0.0.1";
   EXPECT_EQ(recorded_statuses(),
-            gbk_texts({"获取失败", "获取失败，请稍后重试", "获取失败，请稍后重试"}));
+            gbk_texts({running, cannot_connect, running_page(2).c_str(), cannot_connect}));
 }
 
 TEST_F(WindowEvents, HostilePagesLeaveTheWindowResponding) {
@@ -475,7 +493,7 @@ TEST_F(WindowEvents, HostilePagesLeaveTheWindowResponding) {
           auto now = std::chrono::steady_clock::now();
           longest_turn = std::max(longest_turn, now - last_turn);
           last_turn = now;
-          return recorded_statuses().size() == 2;
+          return search_ended();
         },
         60s);
     EXPECT_TRUE(ended) << one.name;

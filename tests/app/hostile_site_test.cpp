@@ -133,21 +133,29 @@ std::vector<ListedRow> first_page_rows(const std::string& base) {
   return {{"第一个", base + "/d/1/"}, {"第二个", base + "/d/2/"}};
 }
 
-// What the tool shows when the hostile page could not be fetched.
-Outcome nothing_fetched(Target target, const std::string& base) {
+const char* const searching = "正在搜索“毒战”…";
+const char* const searching_page_2 = "正在搜索“毒战”第（2）页…";
+
+// What the tool shows when the hostile page could not be fetched: `search_status` after a
+// search or paging, `resolution_status` after a double-click.
+Outcome nothing_fetched(Target target, const std::string& base, const char* search_status,
+                        const char* resolution_status) {
   switch (target) {
     case Target::first_page:
-      return {{"获取失败", "获取失败，请稍后重试"}, {}, {}};
+      return {{searching, search_status}, {}, {}};
     case Target::paging:
-      return {{"获取失败，请稍后重试"}, first_page_rows(base), {}};
+      return {{searching_page_2, search_status}, first_page_rows(base), {}};
     case Target::detail_page:
-      return {{"开始解析..", "获取失败，请稍后重试"}, first_page_rows(base), {}};
+      return {{"开始解析..", resolution_status}, first_page_rows(base), {}};
   }
   return {};
 }
 
-std::function<Outcome(const std::string&)> fails(Target target) {
-  return [target](const std::string& base) { return nothing_fetched(target, base); };
+std::function<Outcome(const std::string&)> fails(Target target, const char* search_status,
+                                                 const char* resolution_status) {
+  return [=](const std::string& base) {
+    return nothing_fetched(target, base, search_status, resolution_status);
+  };
 }
 
 // A detail page that came whole but holds no magnet link where the link belongs.
@@ -165,7 +173,9 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> all = [] {
     std::vector<Case> list;
     for (Target target : {Target::first_page, Target::paging, Target::detail_page}) {
-      list.push_back({"Drip", target, always(dripping_one_byte_a_second()), fails(target)});
+      list.push_back({"Drip", target, always(dripping_one_byte_a_second()),
+                      fails(target, "获取失败，站点 127.0.0.1 响应超时",
+                            "解析失败，站点 127.0.0.1 响应超时")});
       list.push_back({"ResetMidBody", target,
                       [target](const std::string& base) {
                         return reset_in_the_middle_of(
@@ -173,9 +183,11 @@ const std::vector<Case>& cases() {
                                 ? detail_page(magnet) + std::string(4096, ' ')
                                 : result_page(first_page_hits(base)) + std::string(4096, ' '));
                       },
-                      fails(target)});
-      list.push_back({"EndlessBody", target, always(endless_body()), fails(target)});
-      list.push_back({"RedirectLoop", target, always(redirecting_in_a_loop()), fails(target)});
+                      fails(target, "获取失败，连接中断", "解析失败，连接中断")});
+      list.push_back({"EndlessBody", target, always(endless_body()),
+                      fails(target, "获取失败，页面过大", "解析失败，页面过大")});
+      list.push_back({"RedirectLoop", target, always(redirecting_in_a_loop()),
+                      fails(target, "获取失败，站点跳转失败", "解析失败，站点跳转失败")});
     }
 
     // A page that arrives whole is listed, however little of it is usable.
@@ -183,7 +195,7 @@ const std::vector<Case>& cases() {
         {"UnfinishedAnchorsLine", Target::first_page,
          [](const std::string& base) { return page_answer(unfinished_anchors_page(base)); },
          [](const std::string& base) {
-           return Outcome{{"获取完毕", "双击表项 立即解析磁力链接"},
+           return Outcome{{searching, "获取完毕", "双击表项 立即解析磁力链接"},
                           {{"之前", base + "/d/1/"}, {"之后", base + "/d/2/"}},
                           {}};
          }});
@@ -194,7 +206,8 @@ const std::vector<Case>& cases() {
            std::vector<ListedRow> rows = first_page_rows(base);
            rows.push_back({"之前", base + "/d/1/"});
            rows.push_back({"之后", base + "/d/2/"});
-           return Outcome{{"双击表项 立即解析磁力链接", "现正为第（2）页"}, rows, {}};
+           return Outcome{
+               {searching_page_2, "双击表项 立即解析磁力链接", "现正为第（2）页"}, rows, {}};
          }});
     list.push_back(
         {"UnfinishedAnchorsLine", Target::detail_page,
@@ -208,7 +221,7 @@ const std::vector<Case>& cases() {
                           {hit(base + "/d/1/", "坏\xff字"), hit(base + "/d/2/", "半\xe6\xaf个")}));
                     },
                     [](const std::string& base) {
-                      return Outcome{{"获取完毕", "双击表项 立即解析磁力链接"},
+                      return Outcome{{searching, "获取完毕", "双击表项 立即解析磁力链接"},
                                      {{"坏?字", base + "/d/1/"}, {"半?个", base + "/d/2/"}},
                                      {}};
                     }});
@@ -222,16 +235,17 @@ const std::vector<Case>& cases() {
                     }});
 
     // The text of a page ends at its first NUL byte.
-    list.push_back(
-        {"NulBytes", Target::first_page,
-         [](const std::string& base) {
-           std::vector<std::string> hits = first_page_hits(base);
-           hits.push_back(std::string("\0", 1) + hit(base + "/d/3/", "第三个"));
-           return page_answer(result_page(hits));
-         },
-         [](const std::string& base) {
-           return Outcome{{"获取完毕", "双击表项 立即解析磁力链接"}, first_page_rows(base), {}};
-         }});
+    list.push_back({"NulBytes", Target::first_page,
+                    [](const std::string& base) {
+                      std::vector<std::string> hits = first_page_hits(base);
+                      hits.push_back(std::string("\0", 1) + hit(base + "/d/3/", "第三个"));
+                      return page_answer(result_page(hits));
+                    },
+                    [](const std::string& base) {
+                      return Outcome{{searching, "获取完毕", "双击表项 立即解析磁力链接"},
+                                     first_page_rows(base),
+                                     {}};
+                    }});
     list.push_back({"NulBytes", Target::detail_page,
                     always(page_answer(std::string("<html>\0", 7) + detail_page(magnet))),
                     no_magnet_link});
@@ -350,11 +364,12 @@ TEST_P(HostileSite, TheWindowKeepsAnsweringAndReportsWhatCame) {
   create_main_window();
 
   if (one.target == Target::first_page) {
-    Turns turns = dispatch_timing_turns([] { return recorded_statuses().size() == 2; });
+    Turns turns = dispatch_timing_turns(
+        [&] { return recorded_statuses().size() == expected.statuses.size(); });
     EXPECT_TRUE(turns.done);
     EXPECT_LT(turns.longest_gap, 500ms);
   } else {
-    ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 2; }));
+    ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 3; }));
     start_recording_statuses();
     if (one.target == Target::paging) {
       // The click returns once the page has come or failed and its second has passed; the window

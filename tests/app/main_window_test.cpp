@@ -52,7 +52,8 @@ class MainWindow : public testing::Test {
     status_text_while_searching = control<QLabel>(status_label())->text();
     hold.release();
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return control_text(status_label()) == "获取失败，请稍后重试"_gbk; }, 5000));
+        [] { return control_text(status_label()) == "获取失败，站点返回错误（404）"_gbk; }, 5000))
+        << gbk_to_utf8(control_text(status_label()));
     // The window takes its outer size once the platform has reported the frame.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return window->frameGeometry().size() == QSize(516, 619); }, 3000));
@@ -153,7 +154,7 @@ TEST_F(MainWindow, ControlsAtTheirPlacesWithTheirTexts) {
       {notice_label(), "QLabel", {144, 16, 232, 24}, utf8("请配合，讯雷、QQ旋风等下载工具"), false},
       {keyword_box(), "QLineEdit", {95, 56, 240, 32}, utf8("毒战"), true},
       {search_button(), "QPushButton", {351, 56, 80, 32}, utf8("搜  索"), true},
-      {status_label(), "QLabel", {123, 120, 232, 24}, QString(), false},
+      {status_label(), "QLabel", {123, 120, 232, 24}, utf8("正在搜索“毒战”…"), false},
       {hit_list(), "QTableWidget", {16, 177, 480, 280}, QString(), true},
       {hint_label(), "QLabel", {56, 488, 184, 32}, utf8("如果搜索后没有结果请点此"), false},
       {next_page_button(), "QPushButton", {309, 494, 80, 32}, utf8("下一页"), true},

@@ -30,8 +30,7 @@ TEST(RowOutput, KeepsEachRowOnOneLineOfItsColumns) {
   SiteRow row;
   row.title = utf8_to_gbk("毒战\t2013\n蓝光");
   row.link = "http://127.0.0.1/d/1/";
-  row.size = "700 MB";
-  row.seeders = "12";
+  row.fields = {"700 MB", "12"};
   const std::vector<Text> columns = {"size", "seeders"};
   EXPECT_EQ(rows_as_tsv({row}, columns),
             "title\tlink\tsize\tseeders\n"

@@ -71,7 +71,7 @@ TEST_F(HitColumns, TheGbkLayoutsGroupsBecomeColumnsThatSortByTheirValues) {
   std::vector<Text> titles;
   for (const SiteRow& row : search.rows) titles.push_back(row.title);
   EXPECT_EQ(column(0), titles) << "the page's order until a header is clicked";
-  EXPECT_EQ(column(2).front(), search.rows.front().size);
+  EXPECT_EQ(column(2).front(), row_field(definition, search.rows.front(), "size"));
 
   click_header(2);
   std::vector<std::uint64_t> bytes;
@@ -94,7 +94,7 @@ TEST_F(HitColumns, TheGbkLayoutsGroupsBecomeColumnsThatSortByTheirValues) {
                                   [&](const SiteRow& one) { return one.link == link; });
     ASSERT_NE(hit, search.rows.end());
     EXPECT_EQ(cell_text(hit_list(), row, 0), hit->title) << "each row's cells move together";
-    EXPECT_EQ(cell_text(hit_list(), row, 4), hit->seeders);
+    EXPECT_EQ(cell_text(hit_list(), row, 4), row_field(definition, *hit, "seeders"));
   }
 }
 

@@ -104,7 +104,7 @@ TEST_F(MagnetResolution, OpensTheMagnetLinkOfADemoSiteHit) {
   stop_site(site);
 }
 
-TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedAsSuchAndOpensNothing) {
+TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedWithItsReasonAndOpensNothing) {
   // Half of a detail page that holds a whole magnet link, then a broken connection.
   const std::string page = opening + magnet + closing + std::string(4096, ' ');
   LoopbackHttpServer cut_short([&](const RecordedRequest&, ServerConnection& connection) {
@@ -112,18 +112,27 @@ TEST_F(MagnetResolution, ADetailPageThatCannotBeFetchedIsReportedAsSuchAndOpensN
                     "\r\n\r\n" + page.substr(0, page.size() / 2));
     connection.reset_after_reply();
   });
-  const std::pair<const char*, std::string> addresses[] = {
-      {"no link", ""},
-      {"no site", "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/"},
-      {"a page cut short", cut_short.base_address() + "/d/1/"},
+  // A whole link in the body of an error page is not the hit's link.
+  LoopbackHttpServer not_found(answer_with(http_response(404, {}, opening + magnet + closing)));
+  struct Case {
+    const char* name;
+    std::string address;
+    const char* status;
   };
-  for (const auto& [name, address] : addresses) {
+  const Case cases[] = {
+      {"no link", "", "解析失败，站点地址无效"},
+      {"no site", "http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/d/1/",
+       "解析失败，无法连接 127.0.0.1"},
+      {"a page cut short", cut_short.base_address() + "/d/1/", "解析失败，连接中断"},
+      {"not found", not_found.base_address() + "/d/1/", "解析失败，站点返回错误（404）"},
+  };
+  for (const Case& one : cases) {
     start_recording_statuses();
-    run_on_worker([&] { resolve_magnet(address); });
-    EXPECT_TRUE(recorded_opened_urls().empty()) << name;
+    run_on_worker([&] { resolve_magnet(one.address); });
+    EXPECT_TRUE(recorded_opened_urls().empty()) << one.name;
     EXPECT_EQ(recorded_statuses(),
-              (std::vector<Text>{utf8_to_gbk("开始解析.."), utf8_to_gbk("获取失败，请稍后重试")}))
-        << name;
+              (std::vector<Text>{utf8_to_gbk("开始解析.."), utf8_to_gbk(one.status)}))
+        << one.name;
   }
 }
 

@@ -26,8 +26,30 @@ TEST(ResultPageAddress, PutsTheKeywordUtf8EncodedByteByByteAndThePageNumberAfter
       {"", "x", 2, "/s/%78/2/"},
   };
   for (const Case& one : cases) {
-    EXPECT_EQ(result_page_address(one.base, utf8_to_gbk(one.keyword), one.page), one.address)
+    EXPECT_EQ(result_page_address(one.base, one.keyword, one.page), one.address)
         << one.keyword << " " << one.page;
+  }
+}
+
+TEST(KeywordAsSearched, TrimsSpacesTabsAndLineBreaksAtBothEndsAndJoinsPastedLines) {
+  struct Case {
+    const char* typed;
+    const char* searched;
+  };
+  const Case cases[] = {
+      {"1080P", "1080P"},
+      {"  毒战 ", "毒战"},
+      {"\t\r\n毒战\r\n", "毒战"},
+      {"\u3000毒战\u3000 \u3000", "毒战"},
+      {"a  b\u3000c", "a  b\u3000c"},
+      {"Tom\nJerry", "Tom Jerry"},
+      {"Tom \r\n\tJerry", "Tom Jerry"},
+      {"기생충", "기생충"},
+      {" \u3000\t\n", ""},
+      {"", ""},
+  };
+  for (const Case& one : cases) {
+    EXPECT_EQ(keyword_as_searched(one.typed), one.searched) << one.typed;
   }
 }
 

@@ -52,8 +52,9 @@ TEST(SiteSearch, ReadsTheGbkLayoutWithEveryGroupAndAbsoluteLinks) {
   EXPECT_NE(search.page.outcome.content_type.find("gbk"), Text::npos);
   std::vector<DemoGbkRow> rows;
   for (const SiteRow& row : search.rows) {
-    rows.push_back({gbk_to_utf8(row.title), row.link, row.size, row.date, row.seeders, row.leechers,
-                    gbk_to_utf8(row.magnet)});
+    ASSERT_EQ(row.fields.size(), 5U) << "size, date, seeders, leechers and magnet";
+    rows.push_back({gbk_to_utf8(row.title), row.link, row.fields[0], row.fields[1], row.fields[2],
+                    row.fields[3], gbk_to_utf8(row.fields[4])});
   }
   EXPECT_EQ(rows, demo_gbk_rows(du_zhan, 2, demo.address()));
   EXPECT_FALSE(rows.empty());

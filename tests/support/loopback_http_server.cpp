@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +114,21 @@ class SocketConnection : public ServerConnection {
   bool pause(std::chrono::milliseconds duration) override {
     std::unique_lock lock(shared_->mutex);
     return !shared_->stop_signal.wait_for(lock, duration, [&] { return shared_->stopping.load(); });
+  }
+
+  bool closed_by_peer_within(std::chrono::milliseconds limit) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!shared_->stopping && std::chrono::steady_clock::now() < deadline) {
+      pollfd watched{socket_, POLLIN | POLLRDHUP, 0};
+      if (::poll(&watched, 1, 20) > 0) {
+        if ((watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return true;
+        char byte = 0;
+        if (::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
+        // Bytes the peer sent are no close: wait on without reading them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return false;
   }
 
   void close_after_reply() override { closing_ = true; }

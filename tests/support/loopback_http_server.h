@@ -32,6 +32,10 @@ class ServerConnection {
   virtual bool send(std::string_view bytes) = 0;
   // Waits for `duration`; false when the server began to stop meanwhile.
   virtual bool pause(std::chrono::milliseconds duration) = 0;
+  // Waits until the peer has closed or reset the connection, up to `limit`; answers whether it
+  // did. Meant for a responder that holds its answer back: bytes the peer sends meanwhile are left
+  // unread.
+  virtual bool closed_by_peer_within(std::chrono::milliseconds limit) = 0;
   // The connection closes once the responder returns.
   virtual void close_after_reply() = 0;
   // The connection is reset once the responder returns: the peer sees the connection broken,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/http_service/http_client.h"
 #include "tests/support/loopback_http_server.h"
@@ -713,4 +714,73 @@ TEST_F(HttpRequest, AnUntrustedCertificateAndAnUnusableProxyKeepTheirReason) {
   EXPECT_EQ(outcome.failure, RequestFailure::service_not_opened);
   EXPECT_EQ(outcome.text, "");
   EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST_F(HttpRequest, AFetchTellsTheStatusAndContentTypeAndAnErrorStatusKeepsItsBody) {
+  struct Case {
+    const char* name;
+    std::string response;
+    int status_code;
+    Text content_type;
+  };
+  const Case cases[] = {
+      {"a page with its charset", http_response(200, {"Content-Type: text/html; charset=GBK"}, "p"),
+       200, "text/html; charset=GBK"},
+      {"not found, the name in lower case", http_response(404, {"content-type:  text/plain "}, "p"),
+       404, "text/plain"},
+      {"a server error without a type", http_response(500, {}, "p"), 500, ""},
+  };
+  for (const Case& one : cases) {
+    LoopbackHttpServer server(answer_with(one.response));
+    FetchOutcome outcome = fetch_with_reason(server.base_address() + "/");
+    EXPECT_EQ(outcome.failure, RequestFailure::none) << one.name;
+    EXPECT_EQ(outcome.text, "p") << one.name;
+    EXPECT_EQ(outcome.status_code, one.status_code) << one.name;
+    EXPECT_EQ(outcome.content_type, one.content_type) << one.name;
+  }
+
+  FetchOutcome refused =
+      fetch_with_reason("http://127.0.0.1:" + std::to_string(refused_loopback_port()) + "/");
+  EXPECT_EQ(refused.status_code, 0);
+  EXPECT_EQ(refused.content_type, "");
+}
+
+TEST_F(HttpRequest, AStopSignalEndsTheRequestAtOnceAndClosesItsConnection) {
+  // The site holds its answer back far longer than the test lasts, and notes when the client
+  // leaves.
+  std::atomic<bool> left = false;
+  LoopbackHttpServer holding([&](const RecordedRequest&, ServerConnection& connection) {
+    left = connection.closed_by_peer_within(30s);
+  });
+  StopSignal stop = new_stop_signal();
+  std::atomic<bool> returned = false;
+  FetchOutcome outcome;
+  std::thread fetcher([&] {
+    outcome = fetch_with_reason(holding.base_address() + "/", stop);
+    returned = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (holding.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(holding.requests().size(), 1u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(returned);
+
+  const auto raised_at = std::chrono::steady_clock::now();
+  raise_stop(stop);
+  while (!(returned && left) && std::chrono::steady_clock::now() - raised_at < 1s) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(left) << "the connection was still open a second after the stop";
+  fetcher.join();
+  EXPECT_EQ(outcome.failure, RequestFailure::stopped);
+  EXPECT_EQ(outcome.text, "");
+
+  // A signal raised before the request asks nothing of the site.
+  LoopbackHttpServer untouched;
+  FetchOutcome early = fetch_with_reason(untouched.base_address() + "/", stop);
+  EXPECT_EQ(early.failure, RequestFailure::stopped);
+  EXPECT_TRUE(untouched.requests().empty());
 }

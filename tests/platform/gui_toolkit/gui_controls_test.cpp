@@ -78,6 +78,45 @@ TEST_F(GuiControls, TextsTravelAsGbkBothWays) {
   }
 }
 
+TEST_F(GuiControls, TextsGbkCannotHoldTravelWholeInUtf8) {
+  const std::string texts[] = {"기생충", "Æon Flux 🎬", "毒战", ""};
+  for (const std::string& text : texts) {
+    for (const Text& control : {sample_edit_box, sample_label, sample_button}) {
+      set_control_text_utf8(control, text);
+      EXPECT_EQ(control_object(control)->property("text").toString(), QString::fromStdString(text))
+          << control;
+      EXPECT_EQ(control_text_utf8(control), text) << control;
+    }
+  }
+  // The same text read as GBK loses what GBK cannot hold.
+  set_control_text_utf8(sample_edit_box, "기생충 毒战");
+  EXPECT_EQ(control_text(sample_edit_box), "??? 毒战"_gbk);
+  // From a worker, as from the window's thread.
+  std::string read_on_worker;
+  run_on_worker([&] {
+    set_control_text_utf8(sample_label, "Æ");
+    read_on_worker = control_text_utf8(sample_label);
+  });
+  EXPECT_EQ(read_on_worker, "Æ");
+}
+
+TEST_F(GuiControls, OneStepRunsWithNoEventHandledInBetween) {
+  // A timer due at once would run between two separate calls from a worker; inside one step it
+  // waits until the step is over.
+  std::vector<std::string> order;
+  run_on_worker([&] {
+    run_as_one_step([&] {
+      QTimer::singleShot(0, [&] { order.push_back("timer"); });
+      set_control_text(sample_label, "a"_gbk);
+      std::this_thread::sleep_for(50ms);
+      set_control_text(sample_label, "b"_gbk);
+      order.push_back(control_text(sample_label));
+    });
+  });
+  events_flow_until([&] { return order.size() == 2; }, 5s);
+  EXPECT_EQ(order, (std::vector<std::string>{"b", "timer"}));
+}
+
 TEST_F(GuiControls, ColourNumberHoldsRedGreenAndBlue) {
   set_control_text_colour(sample_label, 41 + 256 * 35 + 65536 * 190);
   auto* label = qobject_cast<QLabel*>(control_object(sample_label));
