@@ -23,9 +23,12 @@ void print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// Writes the page as fetched when a response came; false when the file cannot be written.
+// Writes the page as fetched when a whole response came, whatever its status; false when the file
+// cannot be written. A page cut short is not written: it would pass for the site's page.
 bool save_fetched_page(const FetchedPage& page, const std::optional<std::string>& path) {
-  if (!path || page.outcome.status_code == 0) return true;
+  if (!path || page.outcome.status_code == 0 || page.outcome.failure != RequestFailure::none) {
+    return true;
+  }
   std::ofstream file(*path, std::ios::binary | std::ios::trunc);
   file.write(page.outcome.text.data(), static_cast<std::streamsize>(page.outcome.text.size()));
   return static_cast<bool>(file.flush());

@@ -60,11 +60,15 @@ std::string refused_address() {
   return "http://127.0.0.1:" + std::to_string(refused_loopback_port());
 }
 
+std::string file_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
 std::string shipped_definition(const std::string& name) {
-  std::ifstream file(std::string(SHIPPED_SITES_DIR) + "/" + name + ".toml", std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return file_bytes(std::string(SHIPPED_SITES_DIR) + "/" + name + ".toml");
 }
 
 // demo-gbk with other addresses.
@@ -220,10 +224,27 @@ TEST(TerminalSearch, SavesThePageExactlyAsTheSiteSentIt) {
     arguments.push_back(du_zhan);
     ProgramRun run = run_fenlowe(arguments, configuration);
     EXPECT_EQ(run.status, 0) << run.errors;
-    std::ifstream file(saved, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    EXPECT_EQ(bytes.str(), one.body);
+    EXPECT_EQ(file_bytes(saved), one.body);
+  }
+}
+
+TEST(TerminalSearch, SavesThePageOfAnErrorStatusButNoneWhenNothingCame) {
+  ConfigurationFolder configuration;
+  const std::string saved = (configuration.path() / "page.html").string();
+  LoopbackHttpServer missing(answer_with(http_response(404, {}, "<p>gone</p>")));
+  ProgramRun failed = run_fenlowe(
+      {"search", "--save-page", saved, "--site", missing.base_address(), du_zhan}, configuration);
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(file_bytes(saved), "<p>gone</p>") << "the page may tell why the site refused";
+
+  // Nothing to save: no answer, or one that broke off half way.
+  RunningDemoSite demo;
+  for (const std::string& site : {refused_address(), demo.address()}) {
+    std::filesystem::remove(saved);
+    ProgramRun none =
+        run_fenlowe({"search", "--save-page", saved, "--site", site, "断线"}, configuration);
+    EXPECT_EQ(none.status, 2) << site;
+    EXPECT_FALSE(std::filesystem::exists(saved)) << site << "\n" << none.errors;
   }
 }
 
@@ -283,10 +304,7 @@ TEST(TerminalMagnet, PrintsTheDetailPagesLinkAlone) {
            "fenlowe: 此站点定义从结果行取磁力链接，请看 fenlowe search 的 magnet 列\n"},
       },
       configuration);
-  std::ifstream file(saved, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  EXPECT_EQ(bytes.str(), gbk_layout_page("/gbk/detail.php?hash=" + hash).body);
+  EXPECT_EQ(file_bytes(saved), gbk_layout_page("/gbk/detail.php?hash=" + hash).body);
 }
 
 }  // namespace
