@@ -92,15 +92,17 @@ Subcommand subcommand_of(int argc, const char* const* argv) {
   return Subcommand::none;
 }
 
-// The installed definitions: the package's share/fenlowe/sites; for a program run from its
-// build folder, the definitions of the source tree that the package would install.
+// The installed definitions: share/fenlowe/sites beside the folder the program is installed in,
+// wherever the package put it; for a program run from its build folder, the definitions of the
+// source tree that the package would install.
 std::string installed_definitions_folder() {
   std::error_code error;
   const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && running.parent_path() == std::filesystem::path(FENLOWE_BUILD_PROGRAM_FOLDER)) {
+  if (error) return FENLOWE_INSTALLED_DEFINITIONS_FOLDER;
+  if (running.parent_path() == std::filesystem::path(FENLOWE_BUILD_PROGRAM_FOLDER)) {
     return FENLOWE_SOURCE_DEFINITIONS_FOLDER;
   }
-  return FENLOWE_INSTALLED_DEFINITIONS_FOLDER;
+  return (running.parent_path() / FENLOWE_DEFINITIONS_FROM_PROGRAM).lexically_normal();
 }
 
 bool is_file(const std::string& path) {
