@@ -218,18 +218,20 @@ std::optional<NamedPattern> pattern_value(const Group& group, std::string_view k
     return std::nullopt;
   }
   NamedPattern& pattern = std::get<NamedPattern>(read);
-  for (const NamedGroup& named : pattern.groups) {
-    if (std::find(known_names.begin(), known_names.end(), named.name) == known_names.end()) {
-      std::string names;
-      for (std::string_view known : known_names) {
-        if (!names.empty()) names += ", ";
-        names += known;
-      }
-      refuse(problems, place_of(group, key),
-             name + " has a group named " + in_quotes(gbk_to_utf8(named.name)) +
-                 "; the names are " + names);
-      return std::nullopt;
+  const auto unknown =
+      std::find_if(pattern.groups.begin(), pattern.groups.end(), [&](const NamedGroup& named) {
+        return std::find(known_names.begin(), known_names.end(), named.name) == known_names.end();
+      });
+  if (unknown != pattern.groups.end()) {
+    std::string names;
+    for (std::string_view known : known_names) {
+      if (!names.empty()) names += ", ";
+      names += known;
     }
+    refuse(problems, place_of(group, key),
+           name + " has a group named " + in_quotes(gbk_to_utf8(unknown->name)) +
+               "; the names are " + names);
+    return std::nullopt;
   }
   for (std::string_view required : required_names) {
     if (group_number(pattern, Text(required)) == 0) {

@@ -96,11 +96,9 @@ Text markup_text(const Text& markup) {
         }
       }
     }
-    // A GBK character's two bytes go together: its trail byte may look like "<" or "&".
-    const std::size_t length =
-        static_cast<unsigned char>(byte) >= 0x81 && i + 1 < rest.size() ? 2 : 1;
-    append_collapsing_spaces(text, rest.substr(i, length));
-    i += length;
+    // No GBK trail byte is "<", "&" or a space, so the text goes on byte by byte.
+    append_collapsing_spaces(text, rest.substr(i, 1));
+    ++i;
   }
   if (!text.empty() && text.back() == ' ') text.pop_back();
   return text;

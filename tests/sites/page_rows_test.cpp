@@ -78,6 +78,16 @@ TEST(RowsInPage, TakesEachFieldFromTheGroupOfItsName) {
   }
 }
 
+// A pattern from a file goes through the engine's work bound: a line it cannot settle costs a
+// bounded amount of work and the rows around it are still found.
+TEST(RowsInPage, AHostilePatternStaysBounded) {
+  const SiteDefinition definition = definition_with_rows("(?<title>(?:a|a)+b)(?<link>c)");
+  const std::string page = "abc\n" + std::string(5000, 'a') + "xbc\naabc\n";
+  std::vector<std::string> titles;
+  for (const SiteRow& row : rows_in_page(definition, page)) titles.push_back(row.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"ab", "aab"}));
+}
+
 TEST(RowsInPage, UnderTheBuiltInDefinitionTakesLinkAndTitleByNumber) {
   const std::vector<SiteRow> rows = rows_in_page(
       built_in_definition(), "<LI><A HREF=\"/d/1\">One</A></LI><LI>x\n", "http://a.test/s/x/1/");
