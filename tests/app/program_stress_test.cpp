@@ -183,10 +183,11 @@ Moment moment_of(const StressOutcome& outcome, bool resolve, const StressSite& s
     return resolving ? Moment::during_resolution : Moment::unknown;
   }
   if (outcome.status == "双击表项 立即解析磁力链接") return Moment::after_search;
-  if (outcome.status == "获取完毕" || outcome.status.starts_with("正在搜索")) {
-    return Moment::during_search;
-  }
-  if (!outcome.status.empty() || outcome.rows > 0) return Moment::unknown;
+  if (outcome.status == "获取完毕") return Moment::during_search;
+  // The search says it runs from its start; whether its request had reached the site tells
+  // before from during.
+  const bool searching = outcome.status.empty() || outcome.status.starts_with("正在搜索");
+  if (!searching || outcome.rows > 0) return Moment::unknown;
   return site.asked_for("/s/", outcome.started, outcome.closed) ? Moment::during_search
                                                                 : Moment::before_search;
 }
