@@ -3,30 +3,39 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/client_choice.h"
 #include "app/settings_keys.h"
 #include "app/site_choice.h"
+#include "app/terminal_search.h"
 #include "platform/gui_toolkit/command_line.h"
 #include "platform/gui_toolkit/gui_application.h"
 #include "search/hand_over.h"
 #include "search/site_base.h"
+#include "search/site_in_use.h"
+#include "sites/definition_choice.h"
+#include "sites/definition_reader.h"
 #include "web/http_request.h"
 
 namespace {
 
 constexpr const char* program = "fenlowe";
 
-std::vector<CommandLineOption> program_options() {
-  return {
+enum class Subcommand { none, search, magnet };
+
+std::vector<CommandLineOption> program_options(Subcommand subcommand) {
+  std::vector<CommandLineOption> options = {
       {{"h", "help"}, "Shows this help and ends.", ""},
       {{"v", "version"}, "Shows the version and ends.", ""},
       {{"site"},
        "The site to search: http:// or https://, a host and an optional port. Wins over "
-       "FENLOWE_SITE and the settings file.",
+       "FENLOWE_SITE and the settings file, and over a definition's addresses.",
        "address"},
       {{"proxy"},
        "The HTTP proxy to reach the site through. Wins over the settings file and "
@@ -39,14 +48,32 @@ std::vector<CommandLineOption> program_options() {
       {{"client-address"},
        "The download client's web interface: http:// or https://. Wins over the settings file.",
        "URL"},
+      {{"definition"},
+       "The site definition: a NAME in ~/.config/fenlowe/sites or the installed ones, or a "
+       "FILE. Wins over FENLOWE_DEFINITION and the settings file.",
+       "name|file"},
+      {{"list-definitions"}, "Lists the site definitions there are to choose and ends.", ""},
   };
+  if (subcommand == Subcommand::search) {
+    options.push_back({{"page"}, "The result page to print; 1 when not given.", "n"});
+    options.push_back({{"format"}, "How rows are printed: tsv (the default) or json.", "tsv|json"});
+  }
+  if (subcommand != Subcommand::none) {
+    options.push_back(
+        {{"save-page"}, "Writes the page as fetched, before any decoding, to FILE.", "file"});
+  }
+  return options;
 }
 
 constexpr const char* description =
     "Finds magnet links on a torrent-index site.\n"
+    "  fenlowe [options]                  opens the window\n"
+    "  fenlowe search [options] KEYWORD   prints a result page's rows\n"
+    "  fenlowe magnet [options] ADDRESS   prints the magnet link of a detail page\n"
     "Settings file: $XDG_CONFIG_HOME/fenlowe/fenlowe.conf (else ~/.config/fenlowe/fenlowe.conf),\n"
-    "key site in group [search], key proxy in group [network], keys kind, address, token, user\n"
-    "and password in group [client].";
+    "keys site and definition in group [search], key proxy in group [network], keys kind,
+    "
+    "address, token, user and password in group [client].";
 
 std::map<std::string, std::string> process_environment() {
   std::map<std::string, std::string> variables;
@@ -71,10 +98,14 @@ constexpr int refused_status = 2;
 // message window too, and the program ends once it has been closed. Whether standard error is a
 // terminal is what tells the two apart: a person who sent it elsewhere from a terminal chose
 // where to read it.
+// Set while the program starts: a subcommand runs in a terminal or a script, where a window that
+// waits to be closed has no place.
+bool refusals_only_on_standard_error = false;
+
 int refuse(const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
   std::fflush(stderr);
-  if (isatty(STDERR_FILENO) == 0) {
+  if (!refusals_only_on_standard_error && isatty(STDERR_FILENO) == 0) {
     show_message_and_end(program, "fenlowe 未能启动，请改正设置后再试。\n\n" + reason,
                          refused_status);
   }
@@ -106,16 +137,134 @@ std::optional<int> apply_client_choice(const ParsedCommandLine& command_line,
   return std::nullopt;
 }
 
+Subcommand subcommand_of(int argc, const char* const* argv) {
+  if (argc < 2) return Subcommand::none;
+  const std::string_view first = argv[1];
+  if (first == "search") return Subcommand::search;
+  if (first == "magnet") return Subcommand::magnet;
+  return Subcommand::none;
+}
+
+// The installed definitions: share/fenlowe/sites beside the folder the program is installed in,
+// wherever the package put it; for a program run from its build folder, the definitions of the
+// source tree that the package would install.
+std::string installed_definitions_folder() {
+  std::error_code error;
+  const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return FENLOWE_INSTALLED_DEFINITIONS_FOLDER;
+  if (running.parent_path() == std::filesystem::path(FENLOWE_BUILD_PROGRAM_FOLDER)) {
+    return FENLOWE_SOURCE_DEFINITIONS_FOLDER;
+  }
+  return (running.parent_path() / FENLOWE_DEFINITIONS_FROM_PROGRAM).lexically_normal();
+}
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+bool is_set(const std::optional<std::string>& value) {
+  return value.has_value() && !value->empty();
+}
+
+// Whether the user chose the site, rather than the build's default standing for none.
+bool site_chosen(const SiteSources& sources) {
+  auto variable = sources.environment.find("FENLOWE_SITE");
+  return is_set(sources.site_option) || is_set(sources.settings_site) ||
+         (variable != sources.environment.end() && !variable->second.empty());
+}
+
+// Sets the definition every search uses; the refusal line when the chosen one cannot be used.
+std::optional<std::string> apply_definition(const ParsedCommandLine& command_line,
+                                            const SiteSources& site_sources,
+                                            const SiteChoice& site) {
+  DefinitionSources sources;
+  sources.definition_option = given_value(command_line, "definition");
+  sources.environment = site_sources.environment;
+  sources.settings_file = site_sources.settings_file;
+  if (!sources.settings_file.empty()) {
+    sources.settings_definition = settings_value(sources.settings_file, "search/definition");
+  }
+  sources.installed_folder = installed_definitions_folder();
+  const DefinitionChoice choice = choose_definition(sources, is_file);
+  if (!choice.refusal.empty()) return choice.refusal;
+  if (choice.file.empty()) return std::nullopt;
+  DefinitionReading reading = read_definition_file(choice.file);
+  if (!reading.definition) return reading.refusal;
+  if (site_chosen(site_sources)) reading.definition->addresses = {site.site};
+  set_site_definition_in_use(*reading.definition);
+  return std::nullopt;
+}
+
+int print_help(Subcommand subcommand, const std::vector<CommandLineOption>& options) {
+  struct Usage {
+    const char* program;
+    const char* description;
+    const char* arguments;
+  };
+  const Usage usage =
+      subcommand == Subcommand::search
+          ? Usage{"fenlowe search",
+                  "Prints the rows of a result page of KEYWORD; exit status 0 when there are "
+                  "some, 1 when there are none, 2 on an error.",
+                  "KEYWORD"}
+      : subcommand == Subcommand::magnet
+          ? Usage{"fenlowe magnet",
+                  "Prints the magnet link of the detail page at ADDRESS; exit status 0 when it "
+                  "has one, 1 when not, 2 on an error.",
+                  "ADDRESS"}
+          : Usage{program, description, ""};
+  std::fputs(command_line_help(usage.program, usage.description, options, usage.arguments).c_str(),
+             stdout);
+  return 0;
+}
+
+// The subcommand's run, once the site, the proxy and the definition are set.
+int run_subcommand(Subcommand subcommand, const ParsedCommandLine& command_line) {
+  if (command_line.arguments.size() != 1) {
+    return refuse(subcommand == Subcommand::search ? "search takes one KEYWORD"
+                                                   : "magnet takes one ADDRESS");
+  }
+  const std::optional<std::string> save_page = given_value(command_line, "save-page");
+  if (subcommand == Subcommand::magnet) {
+    return run_terminal_magnet(command_line.arguments.front(), save_page);
+  }
+  TerminalSearch search{.keyword = command_line.arguments.front(), .save_page = save_page};
+  if (std::optional<std::string> page = given_value(command_line, "page")) {
+    std::size_t used = 0;
+    int number = 0;
+    try {
+      number = std::stoi(*page, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != page->size() || number < 1) {
+      return refuse("--page \"" + *page + "\": not a page number (1, 2, ...)");
+    }
+    search.page = number;
+  }
+  if (std::optional<std::string> format = given_value(command_line, "format")) {
+    if (*format == "json") {
+      search.format = RowFormat::json;
+    } else if (*format != "tsv") {
+      return refuse("--format \"" + *format + "\": not tsv or json");
+    }
+  }
+  return run_terminal_search(search);
+}
+
 }  // namespace
 
 std::optional<int> apply_command_line(int argc, const char* const* argv) {
-  const std::vector<CommandLineOption> options = program_options();
-  ParsedCommandLine command_line = parse_command_line(argc, argv, options);
+  const Subcommand subcommand = subcommand_of(argc, argv);
+  refusals_only_on_standard_error = subcommand != Subcommand::none;
+  const std::vector<CommandLineOption> options = program_options(subcommand);
+  // A subcommand's options follow its name, which stands where the program's name would.
+  const int skipped = subcommand == Subcommand::none ? 0 : 1;
+  ParsedCommandLine command_line = parse_command_line(argc - skipped, argv + skipped, options,
+                                                      subcommand == Subcommand::none ? 0 : 1);
   if (!command_line.error.empty()) return refuse(command_line.error);
-  if (command_line.given.contains("help")) {
-    std::fputs(command_line_help(program, description, options).c_str(), stdout);
-    return 0;
-  }
+  if (command_line.given.contains("help")) return print_help(subcommand, options);
   if (command_line.given.contains("version")) {
     std::printf("%s %s\n", program, FENLOWE_VERSION);
     return 0;
@@ -132,9 +281,23 @@ std::optional<int> apply_command_line(int argc, const char* const* argv) {
     sources.settings_proxy = settings_value(sources.settings_file, "network/proxy");
   }
   sources.built_in_site = SEARCH_SITE_BASE;
+  if (command_line.given.contains("list-definitions")) {
+    std::string listing = definitions_listing(list_definitions(
+        user_definitions_folder(sources.environment), installed_definitions_folder()));
+    if (!listing.empty() && listing.back() != '\n') listing += '\n';
+    std::fputs(listing.c_str(), stdout);
+    return 0;
+  }
   SiteChoice choice = choose_site(sources);
   if (!choice.refusal.empty()) return refuse(choice.refusal);
+  if (std::optional<std::string> refusal = apply_definition(command_line, sources, choice)) {
+    return refuse(*refusal);
+  }
   set_search_site_base(choice.site);
   set_fetch_proxy(choice.proxy);
-  return apply_client_choice(command_line, sources.settings_file);
+  if (std::optional<int> refused = apply_client_choice(command_line, sources.settings_file)) {
+    return refused;
+  }
+  if (subcommand != Subcommand::none) return run_subcommand(subcommand, command_line);
+  return std::nullopt;
 }

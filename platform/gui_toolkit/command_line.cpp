@@ -18,7 +18,8 @@ void add_options(QCommandLineParser& parser, const std::vector<CommandLineOption
 }  // namespace
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv,
-                                     const std::vector<CommandLineOption>& options) {
+                                     const std::vector<CommandLineOption>& options,
+                                     std::size_t arguments_taken) {
   QStringList arguments;
   for (int index = 0; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
   QCommandLineParser parser;
@@ -28,11 +29,13 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv,
     parsed.error = parser.errorText().toStdString();
     return parsed;
   }
-  if (!parser.positionalArguments().isEmpty()) {
-    parsed.error =
-        "unexpected argument \"" + parser.positionalArguments().first().toStdString() + "\"";
+  const QStringList positional = parser.positionalArguments();
+  if (static_cast<std::size_t>(positional.size()) > arguments_taken) {
+    parsed.error = "unexpected argument \"" +
+                   positional.at(static_cast<qsizetype>(arguments_taken)).toStdString() + "\"";
     return parsed;
   }
+  for (const QString& argument : positional) parsed.arguments.push_back(argument.toStdString());
   for (const CommandLineOption& option : options) {
     QString name = QString::fromStdString(option.names.back());
     if (parser.isSet(name)) parsed.given[option.names.back()] = parser.value(name).toStdString();
@@ -41,10 +44,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv,
 }
 
 std::string command_line_help(const std::string& program, const std::string& description,
-                              const std::vector<CommandLineOption>& options) {
+                              const std::vector<CommandLineOption>& options,
+                              const std::string& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QString::fromStdString(description));
   add_options(parser, options);
+  if (!arguments.empty()) parser.addPositionalArgument(QString::fromStdString(arguments), {});
   // The parser takes the program's name from the application object, which the window makes
   // later; until then it writes a placeholder.
   return parser.helpText()

@@ -20,18 +20,22 @@ struct ParsedCommandLine {
   // Each option given, under the name it is known by, with the last value given for it ("" for
   // an option that takes none).
   std::map<std::string, std::string> given;
+  // The arguments that are not options, in their order.
+  std::vector<std::string> arguments;
   // One line saying what is wrong with the command line; empty when it was understood.
   std::string error;
 };
 
 // Reads the program's arguments (argv[0] is the program) against `options`. An unknown option, a
-// missing value and an argument that is not an option are errors.
+// missing value and more than `arguments_taken` arguments that are not options are errors.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv,
-                                     const std::vector<CommandLineOption>& options);
+                                     const std::vector<CommandLineOption>& options,
+                                     std::size_t arguments_taken = 0);
 
-// "Usage: PROGRAM [options]", `description`, then each option with its description.
+// "Usage: PROGRAM [options] ARGUMENTS", `description`, then each option with its description.
 std::string command_line_help(const std::string& program, const std::string& description,
-                              const std::vector<CommandLineOption>& options);
+                              const std::vector<CommandLineOption>& options,
+                              const std::string& arguments = std::string());
 
 // The value of `key` ("group/name") in the INI file at `path`; none when the file or the key is
 // not there. A value the format reads as a list (it holds commas) comes back with its items

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/configuration_folder.h"
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/loopback_http_server.h"
 
@@ -34,28 +35,6 @@ struct ProgramRun {
   int status = -1;         // the exit status when it ended
   std::string output;
   std::string errors;
-};
-
-// A folder of its own that stands in for the user's configuration folder.
-class ConfigurationFolder {
- public:
-  ConfigurationFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fenlowe-test-XXXXXX");
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ConfigurationFolder() { std::filesystem::remove_all(path_); }
-  ConfigurationFolder(const ConfigurationFolder&) = delete;
-  ConfigurationFolder& operator=(const ConfigurationFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string settings_file() const { return path_ / "fenlowe" / "fenlowe.conf"; }
-  void write_settings(const std::string& text) const {
-    std::filesystem::create_directories(path_ / "fenlowe");
-    std::ofstream(settings_file()) << text;
-  }
-
- private:
-  std::filesystem::path path_;
 };
 
 // What would choose a site or a proxy other than as a run says; a run's own settings file and
