@@ -71,8 +71,7 @@ constexpr const char* description =
     "  fenlowe search [options] KEYWORD   prints a result page's rows\n"
     "  fenlowe magnet [options] ADDRESS   prints the magnet link of a detail page\n"
     "Settings file: $XDG_CONFIG_HOME/fenlowe/fenlowe.conf (else ~/.config/fenlowe/fenlowe.conf),\n"
-    "keys site and definition in group [search], key proxy in group [network], keys kind,
-    "
+    "keys site and definition in group [search], key proxy in group [network], keys kind,\n"
     "address, token, user and password in group [client].";
 
 std::map<std::string, std::string> process_environment() {
