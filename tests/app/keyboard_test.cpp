@@ -54,7 +54,7 @@ class Keyboard : public DemoSiteWindowTest {
   [[nodiscard]] static bool window_opened_with_first_page() {
     create_main_window();
     return QTest::qWaitForWindowExposed(main_window_widget()) && window_has_the_keyboard() &&
-           dispatch_until([] { return recorded_statuses().size() == 2; });
+           dispatch_until([] { return recorded_statuses().size() == 3; });
   }
 
   // The offscreen platform gives the keyboard to no window when a popup menu closes, where a

@@ -81,7 +81,7 @@ class RowActions : public DemoSiteWindowTest {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window_widget()));
     QApplication::setActiveWindow(main_window_widget());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_window_widget()));
-    ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 2; }));
+    ASSERT_TRUE(dispatch_until([] { return recorded_statuses().size() == 3; }));
     ASSERT_EQ(hit_table()->rowCount(), hits_per_page);
     QGuiApplication::clipboard()->setText("before");
   }
