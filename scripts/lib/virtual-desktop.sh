@@ -64,7 +64,7 @@ start_demo_site() {
 # Prints the id of the tool's mapped window once the window manager has framed it.
 tool_window() {
   local window
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xwininfo -root -tree 2>/dev/null |
       awk '/\("fenlowe" "fenlowe"\)/ && !/ 1x1\+/ && !/has no name/ && !found {found = $1}
            END {print found}')
