@@ -25,7 +25,7 @@ const SiteDefinition& demo_gbk() {
 void page_rows(benchmark::State& state, const Text& page, const Text& content_type) {
   for (auto _ : state) {
     const std::vector<SiteRow> rows =
-        rows_in_page(demo_gbk(), definition_page_text(demo_gbk(), page, content_type),
+        rows_in_page(demo_gbk(), definition_decoded_page(demo_gbk(), page, content_type),
                      "http://127.0.0.1:47321/gbk/search.php");
     if (rows.size() != hits_on_page) state.SkipWithError("wrong number of rows");
   }

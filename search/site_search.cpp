@@ -47,9 +47,10 @@ SiteSearch search_site(const SiteDefinition& definition, const std::vector<Text>
     remember_answering_address(answering, search.page.site_address);
   }
   if (search.page.failure) return search;
-  const Text text =
-      definition_page_text(definition, search.page.outcome.text, search.page.outcome.content_type);
-  search.rows = rows_in_page(definition, text, search.page.page_address);
+  search.rows = rows_in_page(definition,
+                             definition_decoded_page(definition, search.page.outcome.text,
+                                                     search.page.outcome.content_type),
+                             search.page.page_address);
   const std::vector<Text> columns = optional_columns(definition);
   const auto magnet = std::find(columns.begin(), columns.end(), "magnet");
   if (magnet != columns.end()) {
