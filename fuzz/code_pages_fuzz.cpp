@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page_converter/code_page_numbers.h"
+#include "platform/code_page_converter/gb18030_to_gbk.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/code_pages.h"
 
@@ -162,6 +164,12 @@ void check_against_definitions(const Text& raw, const Bytes& units) {
     FUZZ_CHECK(Bytes(shared_bytes, shared_bytes + 2 * shared->size()) == gbk_by_definition);
   }
   FUZZ_CHECK(gbk_to_utf8(raw) == utf16_to_multibyte(by_definition, CP_UTF8));
+  // A GB18030 page read for its units in one pass, long enough to go through the tables.
+  const std::string page = std::string(shortest_tabled_text, ' ') + raw;
+  if (const auto page_units = own_gbk_units(page)) {
+    FUZZ_CHECK(gb18030_to_gbk(page) == page);
+    FUZZ_CHECK(*page_units == *multibyte_to_terminated_wide(page, CP_GBK));
+  }
   // How the regular-expression object reads a text back: the units up to the first zero unit.
   const std::u16string_view wide(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2);
   FUZZ_CHECK(wide_to_multibyte(wide.substr(0, wide.find(u'\0')), CP_ACP) ==

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/code_page_converter/gb18030_to_gbk.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "text/ascii_case.h"
 #include "text/code_pages.h"
@@ -132,6 +134,13 @@ Text page_text(const Text& page, Charset charset, bool decode_percent_escapes) {
 }
 
 DecodedPage decoded_page(const Text& page, Charset charset, bool decode_percent_escapes) {
+  if (charset == Charset::gb18030 && !decode_percent_escapes) {
+    // Nearly every GBK page is its own GBK form, and reading it for its units finds that out.
+    const std::string_view text(page.c_str());
+    if (std::shared_ptr<const std::u16string> units = own_gbk_units(text)) {
+      return {Text(text), std::move(units)};
+    }
+  }
   if (charset != Charset::utf8) return {page_text(page, charset, decode_percent_escapes), nullptr};
   if (decode_percent_escapes) return url_decode_page(page);
   GbkWithUnits converted = utf8_to_gbk_with_units(std::string_view(page.c_str()));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/code_page_converter/chinese_code_pages.h"
+#include "platform/code_page_converter/gbk_tables.h"
+#include "platform/code_page_converter/table_conversion.h"
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "platform/threads/program_end.h"
 
@@ -14,7 +16,7 @@ bool is_lead(unsigned char byte) {
   return byte >= 0x81 && byte <= 0xFE;
 }
 
-std::size_t pair_index(unsigned char lead, unsigned char trail) {
+std::size_t alike_index(unsigned char lead, unsigned char trail) {
   return static_cast<std::size_t>(lead) << 8 | trail;
 }
 
@@ -55,8 +57,8 @@ std::bitset<0x10000> make_pairs_alike() {
     const std::size_t space = gbk.find(' ', at);
     if (space == std::string::npos) break;
     if (space == at + 2 && gbk.compare(at, 2, pairs, start, 2) == 0) {
-      alike.set(pair_index(static_cast<unsigned char>(pairs[start]),
-                           static_cast<unsigned char>(pairs[start + 1])));
+      alike.set(alike_index(static_cast<unsigned char>(pairs[start]),
+                            static_cast<unsigned char>(pairs[start + 1])));
     }
     at = space + 1;
   }
@@ -82,7 +84,7 @@ bool is_its_own_gbk(std::string_view text) {
       continue;
     }
     if (!is_lead(byte) || i + 1 == size ||
-        !alike[pair_index(byte, static_cast<unsigned char>(text[i + 1]))]) {
+        !alike[alike_index(byte, static_cast<unsigned char>(text[i + 1]))]) {
       return false;
     }
     i += 2;
@@ -95,4 +97,15 @@ bool is_its_own_gbk(std::string_view text) {
 std::string gb18030_to_gbk(std::string_view gb18030) {
   if (is_its_own_gbk(gb18030)) return std::string(gb18030);
   return convert_code_page(gb18030, CP_GB18030, CP_GBK);
+}
+
+std::shared_ptr<const std::u16string> own_gbk_units(std::string_view gb18030) {
+  if (gb18030.empty() || !unit_table_in_use(gb18030.size())) return nullptr;
+  auto units = std::make_shared<std::u16string>(gb18030.size() + 1, u'\0');
+  const std::optional<std::size_t> written =
+      accepted_gbk_to_units_by_table(gb18030, units->data(), pairs_alike());
+  if (!written) return nullptr;
+  // The zero unit after them is already in place.
+  units->resize(*written + 1);
+  return units;
 }

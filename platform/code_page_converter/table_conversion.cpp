@@ -57,10 +57,13 @@ void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
   }
   for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
 }
-}  // namespace
 
-// GBK to UTF-16 into `target`, which has room for a unit per byte.
-std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target) {
+// GBK to UTF-16 into `target` through the table: ASCII, and the pairs the table holds that
+// `takes_pair` takes, go straight in; `rest(text, start, end, target)` writes any other character
+// and answers the units it wrote, or nothing to give up.
+template <typename TakesPair, typename Rest>
+std::optional<std::size_t> units_through_table(std::string_view text, char16_t* target,
+                                               TakesPair takes_pair, Rest rest) {
   const char16_t* const table = unit_of_character().data();
   std::size_t written = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -75,7 +78,8 @@ std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t
     // Most other characters are pairs the table holds.
     if (is_gbk_lead(lead) && i + 1 < text.size()) {
       const auto trail = static_cast<unsigned char>(text[i + 1]);
-      const char16_t unit = is_gbk_trail(trail) ? table[pair_index(lead, trail)] : no_unit;
+      const char16_t unit =
+          is_gbk_trail(trail) && takes_pair(lead, trail) ? table[pair_index(lead, trail)] : no_unit;
       if (unit != no_unit) {
         target[written++] = unit;
         i += 2;
@@ -83,19 +87,43 @@ std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t
       }
     }
     const std::size_t end = end_of_gbk_character(text, i);
-    const std::optional<std::size_t> index = character_index(text, i, end);
-    const char16_t unit = index ? table[*index] : no_unit;
-    if (unit != no_unit) {
-      target[written++] = unit;
-    } else {
-      const std::optional<std::size_t> converted =
-          convert_to_utf16(CP_GBK, text.substr(i, end - i), target + written, end - i);
-      if (!converted) return std::nullopt;
-      written += *converted;
-    }
+    const std::optional<std::size_t> rest_written = rest(text, i, end, target + written);
+    if (!rest_written) return std::nullopt;
+    written += *rest_written;
     i = end;
   }
   return written;
+}
+
+}  // namespace
+
+// GBK to UTF-16 into `target`, which has room for a unit per byte.
+std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target) {
+  const char16_t* const table = unit_of_character().data();
+  return units_through_table(
+      text, target, [](unsigned char, unsigned char) { return true; },
+      [table](std::string_view gbk, std::size_t start, std::size_t end,
+              char16_t* into) -> std::optional<std::size_t> {
+        const std::optional<std::size_t> index = character_index(gbk, start, end);
+        const char16_t unit = index ? table[*index] : no_unit;
+        if (unit != no_unit) {
+          *into = unit;
+          return 1;
+        }
+        return convert_to_utf16(CP_GBK, gbk.substr(start, end - start), into, end - start);
+      });
+}
+
+std::optional<std::size_t> accepted_gbk_to_units_by_table(std::string_view text, char16_t* target,
+                                                          const std::bitset<0x10000>& accepted) {
+  return units_through_table(
+      text, target,
+      [&accepted](unsigned char lead, unsigned char trail) {
+        return accepted[static_cast<std::size_t>(lead) << 8 | trail];
+      },
+      [](std::string_view, std::size_t, std::size_t, char16_t*) -> std::optional<std::size_t> {
+        return std::nullopt;
+      });
 }
 
 namespace {

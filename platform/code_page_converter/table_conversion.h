@@ -3,6 +3,7 @@
 // converter for each text: the same answers, character by character, with the converter's own
 // steps for whatever the tables leave out. Each conversion runs to the end of its input.
 
+#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 // GBK to UTF-16 into `target`, which has room for a unit per byte; answers the units written,
 // nothing on failure.
 std::optional<std::size_t> gbk_to_units_by_table(std::string_view text, char16_t* target);
+
+// The same for a text made only of ASCII and of pairs that `accepted` holds at lead << 8 | trail
+// and the table holds; nothing as soon as a character is neither, whatever was written by then.
+std::optional<std::size_t> accepted_gbk_to_units_by_table(std::string_view text, char16_t* target,
+                                                          const std::bitset<0x10000>& accepted);
 
 // UTF-16 to GBK into `target`, which has room for three bytes a unit; answers the bytes written,
 // nothing on failure.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/text/byte_strings.h"
+#include "text/code_pages.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -75,6 +76,39 @@ TEST(PageText, ReadsThePageInTheEncodingItDeclares) {
         hex_of(page_text(c.page, page_charset(c.content_type, c.page), c.decode_percent_escapes));
     EXPECT_TRUE(text.ends_with(c.expected_end_hex)) << c.what << ": " << text;
   }
+}
+
+// A page read for matching is the same GBK, with the units that GBK reads back as, whichever way
+// it was read; the long pages are the ones that take the tables and the one-pass read.
+TEST(DecodedPage, IsThePageTextWithTheUnitsItReadsBackAs) {
+  const std::string padding(4096, ' ');
+  struct Case {
+    std::string content_type;
+    std::string page;
+    bool decode_percent_escapes;
+  };
+  const Case cases[] = {
+      {"text/html; charset=gbk", padding + "<b>" + gbk_title, false},
+      {"text/html; charset=gbk", "<b>" + gbk_title, false},
+      {"text/html; charset=gb18030", padding + gbk_title + "\x83\x36\x84\x33", false},
+      {"text/html; charset=gbk", padding + "\xA8\xBC" + gbk_title, false},
+      {"text/html; charset=gbk", padding + "%B6%BE" + gbk_title, true},
+      // What follows a zero byte is no part of the page's text.
+      {"text/html; charset=gbk", padding + gbk_title + std::string(1, '\0') + "tail", false},
+      {"text/html; charset=big5", padding + "\xA4\xA4\xA4\xE5", false},
+      {"text/html; charset=utf-8", padding + "\xE6\xAF\x92", false},
+  };
+  for (const Case& c : cases) {
+    const Charset charset = page_charset(c.content_type, c.page);
+    const DecodedPage page = decoded_page(c.page, charset, c.decode_percent_escapes);
+    const Text text = page_text(c.page, charset, c.decode_percent_escapes);
+    EXPECT_EQ(hex_of(page.gbk), hex_of(text)) << c.page.substr(0, 40);
+    if (page.units) {
+      EXPECT_EQ(*page.units, *gbk_to_shared_utf16(text)) << hex_of(text);
+    }
+  }
+  // A long GBK page comes with its units.
+  EXPECT_NE(decoded_page(cases[0].page, Charset::gb18030, false).units, nullptr);
 }
 
 TEST(PageCharset, AFixedEncodingOverridesTheDeclaration) {

@@ -93,6 +93,58 @@ TEST(Gb18030ToGbk, AgreesWithTheConversionOnAnyBytes) {
   }
 }
 
+// The one-pass read of a page that is its own GBK form must give what the two conversions give
+// in turn, and must decline every page that is not. Pages this long read through the tables.
+TEST(OwnGbkUnits, AreTheUnitsItsGbkReadsBackAsOrNone) {
+  const std::string markup = std::string(4096, 'x') + "<td>\xB6\xBE\xD5\xBD</td>";
+  struct Case {
+    std::string text;
+    bool own_gbk;
+  };
+  const Case cases[] = {
+      {markup, true},
+      {std::string(5000, 'a'), true},
+      {markup + "\xA1\xA1\xFE\xFE", true},
+      // A four-byte character, the euro sign, a pair GBK reads as a private-use character, a lead
+      // byte at the end and a byte that leads nothing.
+      {markup + "\x83\x36\x84\x33", false},
+      {markup + "\xA2\xE3", false},
+      {markup + "\xA8\xBC", false},
+      {markup + "\xB6", false},
+      {"\x80" + markup, false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    const std::shared_ptr<const std::u16string> units = own_gbk_units(c.text);
+    EXPECT_EQ(units != nullptr, c.own_gbk) << c.text.substr(4096);
+    if (!units) continue;
+    EXPECT_TRUE(gb18030_to_gbk(c.text) == c.text) << c.text.substr(4096);
+    EXPECT_EQ(*units, *multibyte_to_terminated_wide(c.text, CP_GBK));
+  }
+}
+
+TEST(OwnGbkUnits, AgreeWithTheConversionsOnAnyBytes) {
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> high(0x81, 0xFE);
+  const std::string long_enough(4096, '<');
+  int read_in_one_pass = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = long_enough;
+    for (int i = 0; i < round % 7; ++i) {
+      if (round % 3 != 0) text.push_back(static_cast<char>(high(random)));
+      text.push_back(static_cast<char>(byte(random)));
+    }
+    const std::shared_ptr<const std::u16string> units = own_gbk_units(text);
+    if (!units) continue;
+    ++read_in_one_pass;
+    ASSERT_TRUE(gb18030_to_gbk(text) == text) << text.substr(4096);
+    ASSERT_EQ(*units, *multibyte_to_terminated_wide(text, CP_GBK)) << text.substr(4096);
+  }
+  // Most pairs are GBK's own, so a good part of the rounds must have taken the one pass.
+  EXPECT_GT(read_in_one_pass, 1000);
+}
+
 TEST(ChineseCodePages, AreNotKnownToTheSizedConversions) {
   char16_t wide[8] = {};
   EXPECT_EQ(MultiByteToWideChar(CP_GB18030, 0, "\xB6\xBE", 2, wide, 8), 0);
