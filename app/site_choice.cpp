@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/setting_checks.h"
+#include "text/spaces.h"
 
 namespace {
 
@@ -104,8 +105,7 @@ bool bypasses_proxy(std::string_view no_proxy, const std::string& host) {
     std::size_t end = std::min(no_proxy.find(',', start), no_proxy.size());
     std::string_view entry = no_proxy.substr(start, end - start);
     start = end + 1;
-    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
-    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+    entry = trimmed(entry, "\t", FullWidthSpace::utf8);
     if (entry == "*") return true;
     if (entry.starts_with("*.")) entry.remove_prefix(1);
     if (entry.starts_with('.')) entry.remove_prefix(1);

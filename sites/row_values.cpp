@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "text/ascii_case.h"
+#include "text/spaces.h"
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+// A cell's value between its spaces, tabs among them: the cell comes from a GBK page.
+std::string_view cell_value(std::string_view text) {
+  return trimmed(text, "\t");
 }
 
 // The digits of `text` from its start, with thousands commas between them, as a number;
@@ -57,11 +57,11 @@ std::optional<int> unit_steps(std::string_view unit) {
 }  // namespace
 
 std::optional<std::uint64_t> size_in_bytes(const Text& size) {
-  const std::string_view text = trimmed(size.c_str());
+  const std::string_view text = cell_value(size.c_str());
   std::size_t length = 0;
   const std::optional<double> number = leading_number(text, length);
   if (!number) return std::nullopt;
-  const std::optional<int> steps = unit_steps(trimmed(text.substr(length)));
+  const std::optional<int> steps = unit_steps(cell_value(text.substr(length)));
   if (!steps) return std::nullopt;
   const double bytes = std::round(*number * std::pow(1024.0, *steps));
   // Beyond what the bytes of any torrent come to, and beyond what 64 bits hold exactly.
@@ -70,7 +70,7 @@ std::optional<std::uint64_t> size_in_bytes(const Text& size) {
 }
 
 std::optional<std::uint64_t> count_value(const Text& count) {
-  const std::string_view text = trimmed(count.c_str());
+  const std::string_view text = cell_value(count.c_str());
   std::size_t length = 0;
   const std::optional<double> number = leading_number(text, length);
   if (!number || length != text.size() || text.find('.') != std::string_view::npos ||

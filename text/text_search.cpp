@@ -4,6 +4,7 @@
 
 #include "text/ascii_case.h"
 #include "text/gbk_literal.h"
+#include "text/spaces.h"
 
 namespace {
 
@@ -45,19 +46,7 @@ Text to_lower_ascii(const Text& text) {
 }
 
 Text trim_spaces(const Text& text) {
-  std::size_t first = text.size();
-  std::size_t last_end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t space = space_length(text, i);
-    std::size_t length = space != 0 ? space : std::min(character_length(text, i), text.size() - i);
-    if (space == 0) {
-      if (first == text.size()) first = i;
-      last_end = i + length;
-    }
-    i += length;
-  }
-  if (first == text.size()) return Text();
-  return text.substr(first, last_end - first);
+  return Text(trimmed(text));
 }
 
 Text remove_spaces(const Text& text) {

@@ -14,7 +14,7 @@ int find_text(const Text& text, const Text& marker, int start_position = 1,
 
 Text to_lower_ascii(const Text& text);
 
-// Removes the spaces at both ends.
+// Removes the spaces at both ends (trimmed of text/spaces.h, for a GBK Text).
 Text trim_spaces(const Text& text);
 
 // Removes every space.

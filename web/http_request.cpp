@@ -1,13 +1,13 @@
 #include "web/http_request.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
+#include "platform/http_service/body_room.h"
 #include "platform/http_service/http_client.h"
 #include "text/lasting_text.h"
 #include "web/cookies.h"
@@ -30,31 +30,18 @@ struct HandleCloser {
 };
 using OpenHandle = std::unique_ptr<InternetHandle, HandleCloser>;
 
-// Where a request reads and writes its in and out parameters: the caller's variables, or
-// variables of the routine's own for those the caller left out.
-struct RequestPlaces {
-  RequestPlaces(Text* cookies, Text* new_cookies, Text* headers, Text* response_headers,
-                Bytes* post_bytes)
-      : cookies(cookies),
-        new_cookies(new_cookies != nullptr ? *new_cookies : own_new_cookies),
-        headers(headers != nullptr ? *headers : own_headers),
-        response_headers(response_headers != nullptr ? *response_headers : own_response_headers),
-        post_bytes(post_bytes != nullptr ? *post_bytes : own_post_bytes) {}
-  RequestPlaces(const RequestPlaces&) = delete;
-  RequestPlaces& operator=(const RequestPlaces&) = delete;
-
- private:
-  Text own_new_cookies;
-  Text own_headers;
-  Text own_response_headers;
-  Bytes own_post_bytes;
-
- public:
-  Text* const cookies;  // null when not supplied, which is not the same as empty
-  Text& new_cookies;
-  Text& headers;
-  Text& response_headers;
-  Bytes& post_bytes;
+// A request's parameters, in and out, as plain values. Each out value is written only once the
+// request is open, so that a request that sent nothing leaves them as they came.
+struct RequestOptions {
+  int method = 0;
+  Text post_text;
+  std::optional<Text> cookies;  // in and out; not supplied is not the same as empty
+  Text new_cookies;             // out
+  Text headers;                 // in and out
+  Text response_headers;        // out
+  bool no_redirect = false;
+  Bytes post_bytes;  // in and out
+  Text proxy;
 };
 
 OpenHandle open_service(const Text& agent, const Text& proxy, bool secure) {
@@ -93,21 +80,6 @@ RequestFailure failure_of(std::uint32_t service_error) {
   }
 }
 
-// A large body is written once from front to back. Taking its memory at once, on huge pages
-// where it can, saves the page fault per 4 KiB that is most of the time a page of many MiB costs.
-void prepare_memory(void* data, std::size_t size) {
-  constexpr std::uintptr_t huge_page = std::uintptr_t{2} * 1024 * 1024;
-  constexpr std::uintptr_t page = 4096;
-  auto* bytes = static_cast<char*>(data);
-  auto start = reinterpret_cast<std::uintptr_t>(data);
-  std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-  std::uintptr_t last = (start + size) & ~(huge_page - 1);
-  if (last > first) madvise(bytes + (first - start), last - first, MADV_HUGEPAGE);
-  std::uintptr_t page_start = start & ~(page - 1);
-  std::uintptr_t page_end = (start + size + page - 1) & ~(page - 1);
-  madvise(bytes - (start - page_start), page_end - page_start, MADV_POPULATE_WRITE);
-}
-
 // Room for the body the response declares, so that a large body is not copied as it grows.
 // Never more than the transport reads at most; a piece's worth when nothing is declared.
 template <typename Body>
@@ -117,7 +89,7 @@ void reserve_declared_length(HINTERNET request, Body& body) {
   if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &declared, &size,
                      nullptr)) {
     body.reserve(std::min<std::size_t>(declared, http_transport_limits().max_body_bytes));
-    prepare_memory(body.data(), body.capacity());
+    prepare_body_room(body.data(), body.capacity());
   } else {
     body.reserve(piece_size);
   }
@@ -199,14 +171,14 @@ Text raw_response_headers(HINTERNET request) {
 // Opens the three handles, sends the request and reads the response; the handles close, the
 // request first and the service last, when it returns.
 template <typename Body>
-Body exchange(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-              bool no_redirect, const Text& proxy, const StopSignal& stop, FetchOutcome& outcome) {
+Body exchange(const Text& address, RequestOptions& options, const StopSignal& stop,
+              FetchOutcome& outcome) {
   RequestFailure& failure = outcome.failure;
-  const Text verb = request_verb(method);
+  const Text verb = request_verb(options.method);
   const bool secure = is_secure_address(address);
-  const Text agent = user_agent_for(places.headers);
+  const Text agent = user_agent_for(options.headers);
 
-  OpenHandle service = open_service(agent, proxy, secure);
+  OpenHandle service = open_service(agent, options.proxy, secure);
   if (!service) {
     failure = RequestFailure::service_not_opened;
     return Body();
@@ -220,47 +192,58 @@ Body exchange(const Text& address, int method, const Text& post_text, RequestPla
   }
   OpenHandle request(HttpOpenRequestA(
       connection.get(), verb.c_str(), url_path(address).c_str(), "HTTP/1.1", nullptr, nullptr,
-      request_flags(places.cookies != nullptr, no_redirect, secure), 0));
+      request_flags(options.cookies.has_value(), options.no_redirect, secure), 0));
   if (!request) {
     failure = RequestFailure::request_not_opened;
     return Body();
   }
   if (stop.flag) stop_request_on(request.get(), stop);
 
-  places.headers = completed_header_text(places.headers, address,
-                                         places.cookies != nullptr ? *places.cookies : Text());
-  const Text& header_text = places.headers;
+  options.headers =
+      completed_header_text(options.headers, address, options.cookies.value_or(Text()));
+  const Text& header_text = options.headers;
   if (verb == "GET") {
     HttpSendRequestA(request.get(), header_text.data(), static_cast<long>(header_text.size()),
                      nullptr, 0);
   } else {
-    Bytes& body_to_send = places.post_bytes;
-    if (body_to_send.empty()) body_to_send.assign(post_text.begin(), post_text.end());
+    Bytes& body_to_send = options.post_bytes;
+    if (body_to_send.empty()) {
+      body_to_send.assign(options.post_text.begin(), options.post_text.end());
+    }
     HttpSendRequestA(request.get(), header_text.data(), static_cast<long>(header_text.size()),
                      body_to_send.data(), static_cast<std::uint32_t>(body_to_send.size()));
   }
   Body body = read_body<Body>(request.get(), failure);
   read_response_facts(request.get(), outcome);
-  places.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
+  options.response_headers = with_uniform_set_cookie_names(raw_response_headers(request.get()));
   return body;
 }
 
 // The request itself. The body is collected as Bytes for http_request and as Text, up to its
 // first NUL, for fetch_text, which thus needs no second copy or pass over a large page.
 template <typename Body>
-Body perform_request(const Text& address, int method, const Text& post_text, RequestPlaces& places,
-                     bool no_redirect, const Text& proxy, const StopSignal& stop,
+Body perform_request(const Text& address, RequestOptions& options, const StopSignal& stop,
                      FetchOutcome& outcome) {
   const RequestFailure& failure = outcome.failure;
-  Body body = exchange<Body>(address, method, post_text, places, no_redirect, proxy, stop, outcome);
+  Body body = exchange<Body>(address, options, stop, outcome);
   if (failure == RequestFailure::service_not_opened ||
       failure == RequestFailure::connection_not_opened ||
       failure == RequestFailure::request_not_opened) {
     return body;  // nothing was sent, and no parameter written
   }
-  places.new_cookies = cookies_set_by(places.response_headers);
-  if (places.cookies != nullptr) merge_cookies(*places.cookies, places.new_cookies);
+  options.new_cookies = cookies_set_by(options.response_headers);
+  if (options.cookies) merge_cookies(*options.cookies, options.new_cookies);
   return body;
+}
+
+// Takes the caller's variable, or nothing for a null pointer; gives it back when there is one.
+template <typename Value>
+Value taken_from(Value* variable) {
+  return variable != nullptr ? std::move(*variable) : Value();
+}
+template <typename Value>
+void give_back(Value* variable, Value& value) {
+  if (variable != nullptr) *variable = std::move(value);
 }
 
 }  // namespace
@@ -268,17 +251,32 @@ Body perform_request(const Text& address, int method, const Text& post_text, Req
 Bytes http_request(const Text& address, int method, const Text& post_text, Text* cookies,
                    Text* new_cookies, Text* headers, Text* response_headers, bool no_redirect,
                    Bytes* post_bytes, const Text& proxy) {
-  RequestPlaces places(cookies, new_cookies, headers, response_headers, post_bytes);
+  RequestOptions options{
+      .method = method,
+      .post_text = post_text,
+      .cookies = cookies != nullptr ? std::optional<Text>(std::move(*cookies)) : std::nullopt,
+      .new_cookies = taken_from(new_cookies),
+      .headers = taken_from(headers),
+      .response_headers = taken_from(response_headers),
+      .no_redirect = no_redirect,
+      .post_bytes = taken_from(post_bytes),
+      .proxy = proxy,
+  };
   FetchOutcome outcome;
-  return perform_request<Bytes>(address, method, post_text, places, no_redirect, proxy,
-                                StopSignal(), outcome);
+  Bytes body = perform_request<Bytes>(address, options, StopSignal(), outcome);
+  if (cookies != nullptr) *cookies = std::move(*options.cookies);
+  give_back(new_cookies, options.new_cookies);
+  give_back(headers, options.headers);
+  give_back(response_headers, options.response_headers);
+  give_back(post_bytes, options.post_bytes);
+  return body;
 }
 
 FetchOutcome fetch_with_reason(const Text& address, const StopSignal& stop) {
-  RequestPlaces places(nullptr, nullptr, nullptr, nullptr, nullptr);
+  RequestOptions options;
+  options.proxy = fetch_proxy();
   FetchOutcome outcome;
-  Text body =
-      perform_request<Text>(address, 0, Text(), places, false, fetch_proxy(), stop, outcome);
+  Text body = perform_request<Text>(address, options, stop, outcome);
   // A page cut short is a failed fetch: its callers would take the part that came for the whole
   // page and report success.
   if (outcome.failure == RequestFailure::none) outcome.text = std::move(body);

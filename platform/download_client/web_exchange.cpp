@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/http_service/transfer.h"
+#include "platform/http_service/wire_text.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
@@ -126,7 +121,7 @@ std::string header_value(const WebAnswer& answer, const std::string& name) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && same_ignoring_case(line.substr(0, colon), name)) {
-      return std::string(trimmed(line.substr(colon + 1)));
+      return std::string(wire_trimmed(line.substr(colon + 1)));
     }
   }
   return "";
@@ -152,11 +147,11 @@ ClientAnswer failure_answer(const WebAnswer& answer) {
 std::string one_line(std::string_view text) {
   constexpr std::size_t longest = 200;
   std::string line;
-  for (char c : trimmed(text)) {
+  for (char c : wire_trimmed(text)) {
     auto byte = static_cast<unsigned char>(c);
     // Cut before a character, never inside one.
     if (line.size() >= longest && (byte & 0xC0) != 0x80) break;
     line += byte < 0x20 || byte == 0x7f ? ' ' : c;
   }
-  return std::string(trimmed(line));
+  return std::string(wire_trimmed(line));
 }

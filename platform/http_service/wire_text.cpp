@@ -4,15 +4,10 @@
 #include <cstring>
 
 #include "text/ascii_case.h"
+#include "text/spaces.h"
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, fold_ascii<char>, fold_ascii<char>);
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 std::vector<std::string_view> split_at_any(std::string_view text, std::string_view separators) {
@@ -25,6 +20,10 @@ std::vector<std::string_view> split_at_any(std::string_view text, std::string_vi
     start = end + 1;
   }
   return pieces;
+}
+
+std::string_view wire_trimmed(std::string_view text) {
+  return trimmed(text, "\t", FullWidthSpace::not_a_space);
 }
 
 namespace {
@@ -41,7 +40,7 @@ bool is_hex_digit(char c) {
 // that is sent with an empty value has to be given to it as "Name;".
 std::string as_given_to_libcurl(std::string_view line) {
   std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos || !trimmed(line.substr(colon + 1)).empty()) {
+  if (colon == std::string_view::npos || !wire_trimmed(line.substr(colon + 1)).empty()) {
     return std::string(line);
   }
   return std::string(line.substr(0, colon)) + ";";
@@ -75,13 +74,13 @@ std::string single_line(std::string_view text) {
 
 std::string_view header_name(std::string_view line) {
   std::size_t colon = line.find(':');
-  return trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
+  return wire_trimmed(line.substr(0, colon == std::string_view::npos ? 0 : colon));
 }
 
 std::optional<std::string_view> header_value(std::string_view header_block, std::string_view name) {
   for (std::string_view line : split_at_any(header_block, "\r\n")) {
     if (equal_ignoring_case(header_name(line), name))
-      return trimmed(line.substr(line.find(':') + 1));
+      return wire_trimmed(line.substr(line.find(':') + 1));
   }
   return std::nullopt;
 }

@@ -9,8 +9,8 @@
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-// `text` without spaces and tabs at either end.
-std::string_view trimmed(std::string_view text);
+// `text` without the wire's spaces at either end: space and tab, never the full-width space.
+std::string_view wire_trimmed(std::string_view text);
 
 // The non-empty pieces of `text` between any of `separators`.
 std::vector<std::string_view> split_at_any(std::string_view text, std::string_view separators);

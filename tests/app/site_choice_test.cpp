@@ -157,10 +157,19 @@ TEST(SiteChoice, TheProxyComesFromTheHighestSourceAndNoProxyExemptsTheSite) {
     bool exempt;
   };
   const Exemption exemptions[] = {
-      {"search.example.org", true},     {"example.org", true}, {".example.org", true},
-      {"*.example.org", true},          {"EXAMPLE.ORG", true}, {"*", true},
-      {"localhost, example.org", true}, {"ample.org", false},  {"search.example", false},
-      {"other.example.org", false},     {"", false},           {",,", false},
+      {"search.example.org", true},
+      {"example.org", true},
+      {".example.org", true},
+      {"*.example.org", true},
+      {"EXAMPLE.ORG", true},
+      {"*", true},
+      {"localhost, example.org", true},
+      {"ample.org", false},
+      {"search.example", false},
+      {"other.example.org", false},
+      {"", false},
+      {",,", false},
+      {"localhost,\texample.org\t", true},
   };
   std::vector<Case> cases;
   for (const Exemption& one : exemptions) {

@@ -20,6 +20,9 @@ TEST(SizeInBytes, ReadsTheSizesPagesWrite) {
       {"512 kb", 524288},
       {"1,024.5 MB", 1074266112},
       {" 900 B ", 900},
+      {"\t\xA1\xA1"
+       "700 MB\xA1\xA1",
+       734003200},  // tabs and GBK full-width spaces around it
       {"3T", 3298534883328},
       {"42", 42},
       {"0.5 K", 512},
