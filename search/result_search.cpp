@@ -8,7 +8,6 @@
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
-#include "search/failure_status.h"
 #include "search/hit_columns.h"
 #include "search/result_page.h"
 #include "search/shared_state.h"
