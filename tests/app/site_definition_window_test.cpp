@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/row_actions.h"
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/list_columns.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
@@ -182,6 +186,24 @@ TEST_F(SiteDefinitionWindow, ADoubleClickOpensTheRowsOwnMagnetLinkWithoutTheSite
   EXPECT_EQ(recorded_statuses(),
             (std::vector<Text>{gbk("开始解析.."), gbk("开始解析..."), gbk("开始解析."),
                                gbk("解析完毕，已经打开磁力链接")}));
+}
+
+TEST_F(SiteDefinitionWindow, CopyingSeveralRowsLinksTakesEachFromItsRow) {
+  open_window(listed);
+  const std::vector<DemoGbkRow> first_page = demo_gbk_rows(du_zhan, 1, demo->address());
+  ASSERT_GT(first_page.size(), 2u);
+  demo.reset();
+  QGuiApplication::clipboard()->setText("before");
+  list()->clearSelection();
+  for (int row : {0, 2}) {
+    list()->selectionModel()->select(list()->model()->index(row, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  on_copy_links_chosen();
+  const std::string expected = first_page[0].magnet + "\n" + first_page[2].magnet;
+  EXPECT_TRUE(dispatch_until([&] {
+    return QGuiApplication::clipboard()->text().toStdString() == expected;
+  })) << QGuiApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(SiteDefinitionWindow, WhenTheFirstAddressRefusesTheMirrorIsListedAndNamed) {
