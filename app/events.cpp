@@ -8,6 +8,7 @@
 #include "platform/threads/threads.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
+#include "search/hit_columns.h"
 #include "search/magnet.h"
 #include "search/result_search.h"
 #include "search/shared_state.h"
@@ -56,9 +57,10 @@ void on_list_double_clicked() {
   int row = selected_row(hit_list());
   if (row == -1) return;
   Text link = cell_text(hit_list(), row, 1);
+  Text row_magnet = listed_row_magnet(row);
   store_selected_link(link);
   // The worker resolves the link read here, whatever later double-clicks store meanwhile.
-  start_detached_thread([link] { resolve_magnet(link); });
+  start_detached_thread([link, row_magnet] { resolve_magnet(link, row_magnet); });
 }
 
 void on_hint_label_pressed() {

@@ -7,6 +7,8 @@
 #include "app/row_actions.h"
 #include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
+#include "search/hit_columns.h"
+#include "search/site_in_use.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -97,4 +99,5 @@ WindowLayout main_window() {
 
 void create_main_window() {
   create_window(main_window());
+  show_hit_list_columns(site_definition_in_use());
 }

@@ -8,6 +8,7 @@
 #include "platform/url_opener/url_opener.h"
 #include "search/batch_resolution.h"
 #include "search/control_names.h"
+#include "search/hit_columns.h"
 #include "text/gbk_literal.h"
 #include "text/text_search.h"
 
@@ -18,7 +19,7 @@ constexpr int address_column = 1;
 std::vector<ChosenHit> chosen_hits() {
   std::vector<ChosenHit> hits;
   for (int row : selected_rows(hit_list())) {
-    hits.push_back({row, cell_text(hit_list(), row, address_column)});
+    hits.push_back({row, cell_text(hit_list(), row, address_column), listed_row_magnet(row)});
   }
   return hits;
 }

@@ -41,7 +41,8 @@ void look_up_until_none_left(Lookups& lookups) {
   for (;;) {
     const std::size_t index = lookups.next_hit++;
     if (index >= lookups.hits.size()) return;
-    lookups.results[index] = look_up_magnet_link(lookups.hits[index].detail_page_address);
+    lookups.results[index] = look_up_magnet_link(lookups.hits[index].detail_page_address,
+                                                 lookups.hits[index].row_magnet);
     std::lock_guard lock(lookups.count_guard);
     ++lookups.finished;
     set_control_text(status_label(), progress_status(lookups.finished, lookups.hits.size()));

@@ -19,6 +19,8 @@ enum class LinkUse {
 struct ChosenHit {
   int row = 0;  // counted from 0, as the list counts
   Text detail_page_address;
+  // The link the row came with, when the site lists it in the row; empty otherwise.
+  Text row_magnet = Text();
 };
 
 // `hits` in row order. Nothing chosen does nothing.

@@ -72,4 +72,10 @@ void list_site_row(const SiteDefinition& definition, const SiteRow& row) {
     }
     ++column;
   }
+  const Text magnet = row_field(definition, row, "magnet");
+  if (!magnet.empty()) set_row_hidden_text(hit_list(), index, magnet);
+}
+
+Text listed_row_magnet(int row) {
+  return row_hidden_text(hit_list(), row);
 }

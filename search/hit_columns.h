@@ -19,5 +19,8 @@ std::vector<ListColumn> hit_list_columns(const SiteDefinition& definition);
 void show_hit_list_columns(const SiteDefinition& definition);
 
 // Adds `row` at the end of the hit list: its cells in the definition's columns, with the sort
-// keys of sizes and counts that can be read.
+// keys of sizes and counts that can be read, and the row's magnet link kept with it unseen.
 void list_site_row(const SiteDefinition& definition, const SiteRow& row);
+
+// The magnet link listed with the hit list's row `row`; empty when its page gave none.
+Text listed_row_magnet(int row);

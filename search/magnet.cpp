@@ -1,27 +1,26 @@
 #include "search/magnet.h"
 
+#include <utility>
+
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/url_opener/url_opener.h"
 #include "search/control_names.h"
-#include "search/failure_status.h"
 #include "search/hand_over.h"
-#include "search/magnet_link.h"
+#include "search/site_in_use.h"
+#include "search/site_search.h"
 #include "text/gbk_literal.h"
-#include "web/http_request.h"
 
-MagnetLookup look_up_magnet_link(const Text& detail_page_address) {
-  const FetchOutcome outcome = fetch_with_reason(detail_page_address);
-  if (std::optional<Text> reason = fetch_failure_reason(outcome, detail_page_address)) {
-    return {false, Text(), "解析失败，"_gbk + *reason};
-  }
-  Text link = magnet_link_in_page(outcome.text);
-  if (!may_open_link(link)) return {true, Text(), "解析失败，未找到磁力链接"_gbk};
-  return {true, link, Text()};
+MagnetLookup look_up_magnet_link(const Text& detail_page_address, const Text& row_magnet) {
+  MagnetResolution resolution =
+      resolve_magnet(site_definition_in_use(), detail_page_address, row_magnet);
+  if (resolution.page.failure) return {false, Text(), "解析失败，"_gbk + *resolution.page.failure};
+  if (resolution.magnet.empty()) return {true, Text(), "解析失败，未找到磁力链接"_gbk};
+  return {true, std::move(resolution.magnet), Text()};
 }
 
-void resolve_magnet(const Text& detail_page_address) {
+void resolve_magnet(const Text& detail_page_address, const Text& row_magnet) {
   set_control_text(status_label(), "开始解析.."_gbk);
-  const MagnetLookup lookup = look_up_magnet_link(detail_page_address);
+  const MagnetLookup lookup = look_up_magnet_link(detail_page_address, row_magnet);
   if (!lookup.page_fetched) {
     set_control_text(status_label(), lookup.failure);
     return;

@@ -17,9 +17,10 @@ struct MagnetLookup {
   Text failure;  // the status that says why (GBK), "解析失败，..."; empty when a link was found
 };
 
-// Fetches the detail page at `detail_page_address` and cuts the link out of it
-// (search/magnet_link.h). Only a link that may be opened counts as found. Waits for the site.
-MagnetLookup look_up_magnet_link(const Text& detail_page_address);
+// Fetches the detail page at `detail_page_address` and cuts the link out of it as the site
+// definition in use says (search/site_search.h); a row that came with its link (`row_magnet`)
+// needs no fetch. Only a link that may be opened counts as found. Waits for the site.
+MagnetLookup look_up_magnet_link(const Text& detail_page_address, const Text& row_magnet = Text());
 
 // Runs on a worker thread, which waits for the site and for the opener.
-void resolve_magnet(const Text& detail_page_address);
+void resolve_magnet(const Text& detail_page_address, const Text& row_magnet = Text());

@@ -8,13 +8,12 @@
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/gui_window.h"
 #include "search/control_names.h"
-#include "search/failure_status.h"
+#include "search/hit_columns.h"
 #include "search/result_page.h"
 #include "search/shared_state.h"
-#include "search/site_base.h"
-#include "sites/site_definition.h"
+#include "search/site_in_use.h"
+#include "search/site_search.h"
 #include "text/gbk_literal.h"
-#include "web/http_request.h"
 
 namespace {
 
@@ -22,25 +21,24 @@ namespace {
 // handles its events, so a page of many hits does not freeze it.
 constexpr std::size_t rows_per_step = 200;
 
-// A result page as the list shows it: its hits, or why it gave none that count.
-struct FetchedPage {
-  std::optional<Text> failure;
-  std::vector<Hit> hits;
-};
-
-FetchedPage fetch_result_page(const Text& address, const SearchTurn& turn) {
-  FetchedPage page;
-  FetchOutcome outcome = fetch_with_reason(address, turn.superseded);
-  page.failure = fetch_failure_reason(outcome, address);
-  if (!page.failure) {
-    page.hits = hits_in_page(
-        definition_decoded_page(built_in_definition(), outcome.text, outcome.content_type));
-  }
-  return page;
+SiteSearch search_result_page(const std::string& keyword, int page_number, const SearchTurn& turn) {
+  return search_site(site_definition_in_use(), site_addresses_in_use(), keyword, page_number,
+                     turn.superseded);
 }
 
-Text address_of_page(const std::string& keyword, int page_number) {
-  return result_page_address(search_site_base(), keyword, page_number);
+// The address that answered when it is not the site's first: the user learns the site is being
+// reached through a mirror. Empty otherwise, always for the built-in definition, whose only
+// address is the site base.
+Text mirror_note(const FetchedPage& page) {
+  const std::vector<Text> addresses = site_addresses_in_use();
+  if (page.failure || addresses.empty() || page.site_address.empty() ||
+      page.site_address == addresses.front()) {
+    return Text();
+  }
+  Text host = page.site_address;
+  if (const std::size_t scheme = host.find("://"); scheme != Text::npos) host.erase(0, scheme + 3);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  return "（已改用镜像 "_gbk + host + "）"_gbk;
 }
 
 // While a search runs. It repeats the keyword as typed, which GBK may not hold, so it is
@@ -69,15 +67,12 @@ void show_if_newest(const SearchTurn& turn, const Text& status) {
 
 // Adds a row per hit after the rows already listed, one step of rows at a time; stops once a
 // newer search has started. Answers whether every hit was listed.
-bool list_hits(const SearchTurn& turn, const std::vector<Hit>& hits) {
+bool list_hits(const SearchTurn& turn, const std::vector<SiteRow>& hits) {
+  const SiteDefinition& definition = site_definition_in_use();
   for (std::size_t first = 0; first < hits.size(); first += rows_per_step) {
     const std::size_t end = std::min(hits.size(), first + rows_per_step);
     const bool listed = write_if_newest_search(turn, [&] {
-      for (std::size_t index = first; index < end; ++index) {
-        const int row = add_row(hit_list());
-        set_cell_text(hit_list(), row, 0, hits[index].title);
-        set_cell_text(hit_list(), row, 1, hits[index].link);
-      }
+      for (std::size_t index = first; index < end; ++index) list_site_row(definition, hits[index]);
     });
     if (!listed) return false;
   }
@@ -100,15 +95,16 @@ std::optional<FirstPageSearch> begin_first_page_search() {
 }
 
 void search_first_page(const FirstPageSearch& search) {
-  const FetchedPage page = fetch_result_page(address_of_page(search.keyword, 1), search.turn);
-  if (page.failure) {
-    show_if_newest(search.turn, failure_status(*page.failure));
-  } else if (page.hits.empty()) {
-    show_if_newest(search.turn, "没有找到结果"_gbk);
+  const SiteSearch found = search_result_page(search.keyword, 1, search.turn);
+  const Text mirror = mirror_note(found.page);
+  if (found.page.failure) {
+    show_if_newest(search.turn, failure_status(*found.page.failure));
+  } else if (found.rows.empty()) {
+    show_if_newest(search.turn, "没有找到结果"_gbk + mirror);
   } else if (write_if_newest_search(search.turn,
                                     [] { set_control_text(status_label(), "获取完毕"_gbk); }) &&
-             list_hits(search.turn, page.hits)) {
-    show_if_newest(search.turn, listed_status());
+             list_hits(search.turn, found.rows)) {
+    show_if_newest(search.turn, listed_status() + mirror);
   }
 }
 
@@ -124,25 +120,25 @@ void search_page(int page_number, bool append) {
   // The window keeps answering while the page comes and its hits are cut out. When it closes
   // first there is nothing left to list into, and the worker, which owns its address, turn and
   // page, ends on its own.
-  auto fetched = std::make_shared<FetchedPage>();
-  if (!run_while_dispatching_events(
-          [fetched, turn, address = address_of_page(keyword, page_number)] {
-            *fetched = fetch_result_page(address, turn);
-          }) ||
+  auto fetched = std::make_shared<SiteSearch>();
+  if (!run_while_dispatching_events([fetched, turn, keyword, page_number] {
+        *fetched = search_result_page(keyword, page_number, turn);
+      }) ||
       !is_newest_search(turn)) {
     return;
   }
-  const FetchedPage& page = *fetched;
-  if (page.failure) {
-    set_control_text(status_label(), failure_status(*page.failure));
+  const SiteSearch& found = *fetched;
+  const Text mirror = mirror_note(found.page);
+  if (found.page.failure) {
+    set_control_text(status_label(), failure_status(*found.page.failure));
     return;
   }
-  if (page.hits.empty()) {
-    set_control_text(status_label(), "没有更多结果"_gbk);
+  if (found.rows.empty()) {
+    set_control_text(status_label(), "没有更多结果"_gbk + mirror);
     return;
   }
-  list_hits(turn, page.hits);
-  set_control_text(status_label(), listed_status());
+  list_hits(turn, found.rows);
+  set_control_text(status_label(), listed_status() + mirror);
   wait_dispatching_events(1000);
   if (!is_newest_search(turn)) return;
   set_control_text(status_label(),

@@ -6,6 +6,8 @@
 #include "search/failure_status.h"
 #include "search/magnet_link.h"
 #include "sites/page_address.h"
+#include "sites/page_encoding.h"
+#include "text/code_pages.h"
 
 namespace {
 
@@ -31,6 +33,23 @@ Text link_in_markup(const Text& written) {
   return written.find('&') == Text::npos ? written : markup_text(written);
 }
 
+// The described site's detail pages hold the link between its markers as the link is to be
+// opened: the page's escapes are not decoded first, and search/magnet_link.h reads the link.
+bool has_built_in_markers(const SiteDefinition& definition) {
+  const std::optional<MagnetMarkers>& built_in = built_in_definition().magnet_markers;
+  return definition.magnet_markers && built_in &&
+         definition.magnet_markers->start == built_in->start &&
+         definition.magnet_markers->end == built_in->end;
+}
+
+// The page in UTF-8, read in its encoding, with its escapes as written.
+Text utf8_page_text(const SiteDefinition& definition, const FetchOutcome& outcome) {
+  const Charset charset = page_charset(outcome.content_type, outcome.text, definition.encoding);
+  if (charset == Charset::utf8) return outcome.text;
+  return utf16_to_multibyte(multibyte_to_utf16(outcome.text, charset_code_page(charset)),
+                            utf8_code_page);
+}
+
 }  // namespace
 
 SiteSearch search_site(const SiteDefinition& definition, const std::vector<Text>& site_addresses,
@@ -47,10 +66,12 @@ SiteSearch search_site(const SiteDefinition& definition, const std::vector<Text>
     remember_answering_address(answering, search.page.site_address);
   }
   if (search.page.failure) return search;
+  // The built-in definition has no addresses of its own: the described site's links are listed
+  // as it writes them.
   search.rows = rows_in_page(definition,
                              definition_decoded_page(definition, search.page.outcome.text,
                                                      search.page.outcome.content_type),
-                             search.page.page_address);
+                             definition.addresses.empty() ? Text() : search.page.page_address);
   const std::vector<Text> columns = optional_columns(definition);
   const auto magnet = std::find(columns.begin(), columns.end(), "magnet");
   if (magnet != columns.end()) {
@@ -69,6 +90,11 @@ MagnetResolution resolve_magnet(const SiteDefinition& definition, const Text& de
   }
   resolution.page = fetched_page(detail_address, Text(), stop);
   if (resolution.page.failure) return resolution;
+  if (has_built_in_markers(definition)) {
+    Text link = magnet_link_in_page(utf8_page_text(definition, resolution.page.outcome));
+    if (may_open_link(link)) resolution.magnet = std::move(link);
+    return resolution;
+  }
   const Text text = definition_page_text(definition, resolution.page.outcome.text,
                                          resolution.page.outcome.content_type);
   Text link = link_in_markup(detail_page_magnet(definition, text));

@@ -31,7 +31,8 @@ struct FetchedPage {
 
 struct SiteSearch {
   FetchedPage page;
-  // The page's hits in its order; links absolute against the page's address.
+  // The page's hits in its order; links absolute against the page's address, except under the
+  // built-in definition, which lists them as the described site writes them.
   std::vector<SiteRow> rows;
 };
 

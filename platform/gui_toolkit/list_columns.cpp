@@ -1,5 +1,6 @@
 #include "platform/gui_toolkit/list_columns.h"
 
+#include <QByteArray>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int sort_key_role = Qt::UserRole + 1;
+// Kept on the row's first cell, as the bytes given.
+constexpr int hidden_text_role = Qt::UserRole + 2;
 
 // A cell that sorts by its key when it has one.
 class KeyedItem : public QTableWidgetItem {
@@ -88,6 +91,29 @@ void set_cell_sort_key(const Text& list, int row, int column, std::uint64_t key)
     }
     item->setData(sort_key_role, QVariant::fromValue<qulonglong>(key));
   });
+}
+
+void set_row_hidden_text(const Text& list, int row, const Text& text) {
+  run_on_window_thread([&] {
+    QTableWidget* table = list_named(list);
+    if (table == nullptr || row < 0 || row >= table->rowCount()) return;
+    if (QTableWidgetItem* item = table->item(row, 0)) {
+      item->setData(hidden_text_role, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    }
+  });
+}
+
+Text row_hidden_text(const Text& list, int row) {
+  Text text;
+  run_on_window_thread([&] {
+    QTableWidget* table = list_named(list);
+    if (table == nullptr || row < 0 || row >= table->rowCount()) return;
+    if (QTableWidgetItem* item = table->item(row, 0)) {
+      const QByteArray bytes = item->data(hidden_text_role).toByteArray();
+      text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+  });
+  return text;
 }
 
 void sort_rows_on_header_click(const Text& list) {

@@ -19,6 +19,11 @@ Text column_header(const Text& list, int column);
 // sort by it, before those without one, which sort by their text.
 void set_cell_sort_key(const Text& list, int row, int column, std::uint64_t key);
 
+// A text kept with a row and not shown, such as a link the row's page gave with it: it stays
+// with its row when the rows are sorted. Empty for a row without one, or no such row.
+void set_row_hidden_text(const Text& list, int row, const Text& text);
+Text row_hidden_text(const Text& list, int row);
+
 // From now on a click on a column's header sorts the rows by that column, ascending, and a
 // second click on the same header descending. Until a header is clicked the rows stay in the
 // order they were added, and rows added later are added at the end. The selection stays with its

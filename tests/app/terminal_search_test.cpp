@@ -280,10 +280,11 @@ TEST(TerminalMagnet, PrintsTheDetailPagesLinkAlone) {
 
   expect_runs(
       {
+          // As the page writes it, which is the link the window opens.
           {"built-in layout",
            {"magnet", demo.address() + "/d/" + hash + "/"},
            0,
-           "magnet:?xt=urn:btih:" + hash + "&dn=演示资源-" + hash.substr(0, 8) + "\n",
+           magnet_link_for(hash) + "\n",
            ""},
           {"GBK layout, read on the detail page",
            {"magnet", "--definition", detail_file, "--save-page", saved,

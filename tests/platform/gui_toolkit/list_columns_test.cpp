@@ -89,4 +89,25 @@ TEST_F(ListColumns, AHeaderClickSortsByKeyThenTextAndASecondOneTurnsTheOrder) {
   EXPECT_EQ(titles().back(), "0") << "a row added later goes at the end";
 }
 
+TEST_F(ListColumns, AHiddenTextStaysWithItsRowWhenTheRowsAreSorted) {
+  set_list_columns(sample_list, {{"标题"_gbk, 200}, {"大小"_gbk, 80}});
+  sort_rows_on_header_click(sample_list);
+  add_hit("a", "700 MB", 734003200ULL);
+  add_hit("b", "512 KB", 524288ULL);
+  add_hit("c", "1 GB", 1073741824ULL);
+  const std::string gbk_bytes = "magnet:?xt=urn:btih:1&dn=" + "毒战"_gbk;
+  set_row_hidden_text(sample_list, 0, gbk_bytes);
+  set_row_hidden_text(sample_list, 2, "magnet:?xt=urn:btih:3");
+  EXPECT_EQ(list_column_count(sample_list), 2) << "the text is no column";
+  EXPECT_EQ(cell_text(sample_list, 0, 0), "a");
+
+  click_header(1);
+  ASSERT_EQ(titles(), (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_EQ(row_hidden_text(sample_list, 0), "") << "a row given none";
+  EXPECT_EQ(row_hidden_text(sample_list, 1), gbk_bytes) << "kept byte for byte";
+  EXPECT_EQ(row_hidden_text(sample_list, 2), "magnet:?xt=urn:btih:3");
+  EXPECT_EQ(row_hidden_text(sample_list, 3), "") << "no such row";
+  EXPECT_EQ(row_hidden_text(sample_list, -1), "");
+}
+
 }  // namespace
