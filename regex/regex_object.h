@@ -25,8 +25,7 @@ class RegexObject {
   // Makes a fresh engine, runs `pattern` over `subject` and keeps the matches. With
   // `quote_marker` each "#引号" in the pattern stands for a double quote. True when the pattern
   // compiled and ran, whether or not it matched.
-  // Kept for completeness of the interface; the tool itself never passes `case_sensitive`,
-  // `multiline`, `global` or `quote_marker`.
+  // Kept for completeness of the interface; the tool itself never passes `quote_marker`.
   bool create(const Text& pattern, const Text& subject, bool case_sensitive = false,
               bool multiline = true, bool global = true, bool quote_marker = false);
   // The same over a decoded page, whose units the engine takes as they are.
