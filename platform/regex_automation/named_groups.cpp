@@ -1,22 +1,13 @@
 #include "platform/regex_automation/named_groups.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <memory>
 #include <optional>
 
 #include "platform/regex_automation/pattern_syntax.h"
+#include "platform/regex_automation/pcre2_handles.h"
 #include "platform/regex_automation/regexp_engine.h"
 
 namespace {
-
-struct CodeRelease {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct CompileContextRelease {
-  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
 
 std::string error_message(int error) {
   PCRE2_UCHAR16 buffer[256];
@@ -30,17 +21,12 @@ std::string error_message(int error) {
 
 // PCRE2's verdict on the pattern as written, with the options the engine compiles with.
 std::optional<PatternFault> compile_fault(std::u16string_view pattern) {
-  std::unique_ptr<pcre2_compile_context, CompileContextRelease> context(
-      pcre2_compile_context_create(nullptr));
+  const CompileContext context = dialect_compile_context();
   if (!context) return PatternFault{"out of memory", 0};
-  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
-  const std::uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                              PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF;
   int error = 0;
   PCRE2_SIZE error_offset = 0;
-  const std::unique_ptr<pcre2_code, CodeRelease> code(
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
-                    &error_offset, context.get()));
+  const Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                dialect_compile_flags, &error, &error_offset, context.get()));
   if (code) return std::nullopt;
   return PatternFault{error_message(error), error_offset};
 }

@@ -1,34 +1,13 @@
 #include "platform/regex_automation/regexp_engine.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include <algorithm>
 #include <climits>
 
 #include "platform/regex_automation/pattern_syntax.h"
+#include "platform/regex_automation/pcre2_handles.h"
 #include "platform/regex_automation/required_text.h"
 
 namespace {
-
-struct CodeRelease {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct CompileContextRelease {
-  void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
-};
-struct MatchContextRelease {
-  void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
-};
-struct MatchDataRelease {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-struct JitStackRelease {
-  void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
-};
-
-using Code = std::unique_ptr<pcre2_code, CodeRelease>;
-using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextRelease>;
 
 constexpr PCRE2_SIZE jit_stack_start = PCRE2_SIZE{32} * 1024;
 constexpr PCRE2_SIZE jit_stack_most = PCRE2_SIZE{1024} * 1024;
@@ -122,13 +101,10 @@ std::optional<std::u16string> engine_pattern(std::u16string_view pattern) {
 // attempt that broke the work bound uses it, as it is slow.
 Code compile(std::u16string_view pattern, const RegexpOptions& options,
              bool with_attempt_callouts) {
-  std::unique_ptr<pcre2_compile_context, CompileContextRelease> context(
-      pcre2_compile_context_create(nullptr));
+  const CompileContext context = dialect_compile_context();
   if (!context) return nullptr;
-  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
   // The offset limit confines a call to the attempts of one line, or to a single attempt.
-  std::uint32_t flags = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                        PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_UTF | PCRE2_USE_OFFSET_LIMIT;
+  std::uint32_t flags = dialect_compile_flags | PCRE2_USE_OFFSET_LIMIT;
   if (options.ignore_case) flags |= PCRE2_CASELESS;
   if (options.ignore_case && may_fold_all_letters(pattern)) flags |= PCRE2_UCP;
   flags |= options.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
