@@ -13,7 +13,7 @@ struct Range {
 
 // U+3000 is a space, and is answered correctly, so it splits its range.
 constexpr std::array<Range, 4> shielded_ranges = {
-    {{0x00A1, 0x0499}, {0x2FF2, 0x2FFF}, {0x3001, 0x33EB}, {0xFB76, 0xFEFE}}};
+    {{0x00A1, 0x0499}, {0x2C5E, 0x2FFF}, {0x3001, 0x3057}, {0xFB26, 0xFEFE}}};
 constexpr char32_t first_stand_in = 0xF0000;
 
 constexpr char32_t stand_in_count() {

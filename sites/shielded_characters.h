@@ -1,7 +1,8 @@
 #pragma once
 // The TOML library asks, at some places of a file, whether a character is a space; for the
-// characters U+00A1 to U+0499, U+2FF2 to U+33EB (U+3000 aside: the CJK punctuation and the kana
-// among them) and U+FB76 to U+FEFE its answer runs into undefined behaviour. So the reader hands
+// characters U+00A1 to U+0499, U+2C5E to U+3057 (U+3000 aside: the Kangxi radicals, the CJK
+// punctuation and the first kana among them) and U+FB26 to U+FEFE its answer runs into undefined
+// behaviour. So the reader hands
 // it the file with each of those characters swapped for one of the private-use characters from
 // U+F0000 on, which it reads like any other character, and swaps them back in every text it
 // takes out.

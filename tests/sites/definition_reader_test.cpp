@@ -124,6 +124,13 @@ TEST(ReadDefinition, ReadsEveryCharacterAsWritten) {
       read_definition(toml.substr(0, toml.find("pattern_note")), "f.toml");
   ASSERT_TRUE(named.definition) << named.refusal;
   EXPECT_EQ(gbk_to_utf8(named.definition->name), "Ё、。「」?\u3000");
+  // Where the library asks whether a character is a space: the first and last characters of each
+  // of its troubled ranges, a Kangxi radical among them, right after a value.
+  for (const char* character :
+       {"\u00A1", "\u0499", "\u2C5E", "\u2F14", "\u2FFF", "\u3001", "\u3057", "\uFB26", "\uFEFE"}) {
+    const std::string line = std::string("name = \"x\"") + character + "\n";
+    EXPECT_EQ(read_definition(line, "f.toml").refusal.substr(0, 12), "f.toml:1:11:") << line;
+  }
 
   EXPECT_EQ(read_definition("a = \"x\"\n# \U000F0001\n", "f.toml").refusal,
             "f.toml:2:3: a private-use character from U+F0000 on; no definition needs one");
