@@ -11,13 +11,14 @@ namespace {
 std::u16string utf16_of(const Text& gbk) {
   const Bytes bytes = gbk_to_utf16(gbk, true);
   std::u16string units(bytes.size() / 2, u'\0');
-  std::memcpy(units.data(), bytes.data(), 2 * units.size());
+  // An empty pattern has no bytes to copy, and no place to copy them from.
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), 2 * units.size());
   return units;
 }
 
 Text gbk_of(std::u16string_view units) {
   Bytes bytes(2 * units.size());
-  std::memcpy(bytes.data(), units.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(bytes.data(), units.data(), bytes.size());
   return utf16_to_gbk(bytes);
 }
 

@@ -201,6 +201,8 @@ TEST(ReadDefinition, RefusesWithThePlaceAndTheReason) {
        "f.toml:1:20: unknown encoding \"auto\" for \"keyword_encoding\" (utf-8, gbk, gb18030 or "
        "big5)"},
       // Patterns: the engine's message and offset, and the groups.
+      {with("'<a href=\"(?<link>[^\"]*)\">(?<title>.*?)</a>'", "''"),
+       "f.toml:6:11: \"results.pattern\" has no group named title: (?<title>...)"},
       {with("(?<title>.*?)</a>'", "(?<title>.*?</a>'"),
        "f.toml:6:11: \"results.pattern\" does not compile at offset 41: missing closing "
        "parenthesis"},
