@@ -7,7 +7,10 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/code_page_converter/code_page_numbers.h"
 
@@ -57,34 +60,35 @@ unsigned table_of(unsigned code_page) {
   return code_page == CP_ACP ? CP_GBK : code_page;
 }
 
-UConverter* gbk_converter() {
-  thread_local ConverterHandle gbk;
-  if (!gbk) {
+UConverter* thread_converter(std::string_view icu_name) {
+  struct OpenedConverter {
+    std::string name;
+    ConverterHandle converter;
+  };
+  thread_local std::vector<OpenedConverter> opened;
+  auto found = std::find_if(opened.begin(), opened.end(),
+                            [&](const OpenedConverter& each) { return each.name == icu_name; });
+  if (found == opened.end()) {
     UErrorCode status = U_ZERO_ERROR;
-    gbk.reset(ucnv_open("GBK", &status));
-    if (U_FAILURE(status)) {
-      gbk.reset();
-      return nullptr;
-    }
-    // The platform's default character for GBK is the question mark.
-    ucnv_setSubstChars(gbk.get(), "?", 1, &status);
+    const std::string name(icu_name);
+    ConverterHandle converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status) || !converter) return nullptr;
+    // The platform's default character is the question mark.
+    ucnv_setSubstChars(converter.get(), "?", 1, &status);
+    found = opened.insert(opened.end(), {name, std::move(converter)});
   }
-  ucnv_reset(gbk.get());
-  return gbk.get();
+  ucnv_reset(found->converter.get());
+  return found->converter.get();
 }
 
-std::optional<std::size_t> convert_to_utf16(unsigned table, std::string_view input,
-                                            char16_t* target, std::size_t room) {
-  UErrorCode status = U_ZERO_ERROR;
-  if (table == CP_UTF8) {
-    int32_t written = 0;
-    u_strFromUTF8WithSub(target, static_cast<int32_t>(room), &written, input.data(),
-                         static_cast<int32_t>(input.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return static_cast<std::size_t>(written);
-  }
-  UConverter* converter = gbk_converter();
+UConverter* gbk_converter() {
+  return thread_converter("GBK");
+}
+
+std::optional<std::size_t> converter_to_utf16(UConverter* converter, std::string_view input,
+                                              char16_t* target, std::size_t room) {
   if (converter == nullptr) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
   const char* source = input.data();
   UChar* end = target;
   ucnv_toUnicode(converter, &end, target + room, &source, input.data() + input.size(), nullptr,
@@ -93,24 +97,42 @@ std::optional<std::size_t> convert_to_utf16(unsigned table, std::string_view inp
   return static_cast<std::size_t>(end - target);
 }
 
-std::optional<std::size_t> convert_from_utf16(unsigned table, std::u16string_view input,
-                                              char* target, std::size_t room) {
-  UErrorCode status = U_ZERO_ERROR;
-  if (table == CP_UTF8) {
-    int32_t written = 0;
-    u_strToUTF8WithSub(target, static_cast<int32_t>(room), &written, input.data(),
-                       static_cast<int32_t>(input.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return static_cast<std::size_t>(written);
-  }
-  UConverter* converter = gbk_converter();
+std::optional<std::size_t> converter_from_utf16(UConverter* converter, std::u16string_view input,
+                                                char* target, std::size_t room) {
   if (converter == nullptr) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
   const UChar* source = input.data();
   char* end = target;
   ucnv_fromUnicode(converter, &end, target + room, &source, input.data() + input.size(), nullptr,
                    true, &status);
   if (U_FAILURE(status)) return std::nullopt;
   return static_cast<std::size_t>(end - target);
+}
+
+std::optional<std::size_t> convert_to_utf16(unsigned table, std::string_view input,
+                                            char16_t* target, std::size_t room) {
+  if (table == CP_UTF8) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strFromUTF8WithSub(target, static_cast<int32_t>(room), &written, input.data(),
+                         static_cast<int32_t>(input.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return static_cast<std::size_t>(written);
+  }
+  return converter_to_utf16(gbk_converter(), input, target, room);
+}
+
+std::optional<std::size_t> convert_from_utf16(unsigned table, std::u16string_view input,
+                                              char* target, std::size_t room) {
+  if (table == CP_UTF8) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strToUTF8WithSub(target, static_cast<int32_t>(room), &written, input.data(),
+                       static_cast<int32_t>(input.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return static_cast<std::size_t>(written);
+  }
+  return converter_from_utf16(gbk_converter(), input, target, room);
 }
 
 void compose_marks(std::u16string_view input, std::u16string& output) {

@@ -35,6 +35,17 @@ std::optional<std::size_t> convert_from_utf16(unsigned table, std::u16string_vie
 // (full NFC would also rewrite singletons such as the CJK compatibility ideographs).
 void compose_marks(std::u16string_view input, std::u16string& output);
 
-// The thread's ICU converter for GBK, reset, with "?" as its default character; null when ICU
-// cannot open it. Opening a converter is costly, so each thread keeps its own.
+// The thread's ICU converter called `icu_name`, reset, with "?" as its default character; null
+// when ICU cannot open it. Opening a converter is costly, so each thread keeps one of each name it
+// has used.
+UConverter* thread_converter(std::string_view icu_name);
+
+// The thread's converter for GBK.
 UConverter* gbk_converter();
+
+// Both convert all of `input` with `converter`, substituting, into `target`, which has room for
+// `room`; they answer the number written, or nothing on failure.
+std::optional<std::size_t> converter_to_utf16(UConverter* converter, std::string_view input,
+                                              char16_t* target, std::size_t room);
+std::optional<std::size_t> converter_from_utf16(UConverter* converter, std::u16string_view input,
+                                                char* target, std::size_t room);

@@ -1,7 +1,5 @@
 #include "platform/download_client/web_exchange.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "platform/http_service/transfer.h"
@@ -11,13 +9,6 @@ namespace {
 
 // A web interface's answer to adding a link is a few lines; more than this is not one.
 constexpr std::size_t max_answer_bytes = std::size_t{1024} * 1024;
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& answer = *static_cast<WebAnswer*>(user);
@@ -113,18 +104,8 @@ WebAnswer post(WebSession& session, const WebRequest& request) {
 }
 
 std::string header_value(const WebAnswer& answer, const std::string& name) {
-  std::string_view block = answer.header_block;
-  while (!block.empty()) {
-    std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && same_ignoring_case(line.substr(0, colon), name)) {
-      return std::string(wire_trimmed(line.substr(colon + 1)));
-    }
-  }
-  return "";
+  const std::string_view block = answer.header_block;
+  return std::string(header_value(block, name).value_or(""));
 }
 
 std::string status_message(const WebAnswer& answer) {
