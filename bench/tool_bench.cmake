@@ -9,4 +9,7 @@ if(FENLOWE_WITH_GUI)
   add_executable(list_page_bench list_page_bench.cpp ../tests/search/search_window.cpp)
   fenlowe_target_options(list_page_bench)
   target_link_libraries(list_page_bench PRIVATE search demo_site Qt6::Widgets benchmark::benchmark)
+  # It lists rows into the search tests' window.
+  fenlowe_folder_view(search_tests_view tests/search)
+  target_include_directories(list_page_bench PRIVATE ${search_tests_view})
 endif()

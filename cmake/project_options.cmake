@@ -26,7 +26,40 @@ function(fenlowe_target_options target)
   # that cannot happen; the release build must not fail on them.
   target_compile_options(${target} PRIVATE
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  fenlowe_folder_view(view ${folder})
+  target_include_directories(${target} PUBLIC ${view})
+endfunction()
+
+# Includes are written from the repository's root ("text/code_pages.h"), yet a target may include
+# only the headers of its own folder and of the libraries it links. So a target does not export the
+# root: it exports a view of the tree that holds its folder alone, and an include of a folder it
+# does not link fails to compile. Sets `out` to the view's root.
+function(fenlowe_folder_view out folder)
+  string(REPLACE "/" "+" view_name ${folder})
+  set(view ${CMAKE_BINARY_DIR}/folder-views/${view_name})
+  fenlowe_link_into_view(${view} ${folder})
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
+# Puts `path` (a folder or a file, from the repository's root) into the view rooted at `view`.
+function(fenlowe_link_into_view view path)
+  if(NOT EXISTS ${view}/${path})
+    get_filename_component(parent ${view}/${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${view}/${path} SYMBOLIC COPY_ON_ERROR)
+  endif()
+endfunction()
+
+# An interface library `target` offering only the named headers (paths from the repository's
+# root), for headers that depend on nothing and may be used from any folder.
+function(fenlowe_header_library target)
+  add_library(${target} INTERFACE)
+  set(view ${CMAKE_BINARY_DIR}/folder-views/${target})
+  foreach(header ${ARGN})
+    fenlowe_link_into_view(${view} ${header})
+  endforeach()
+  target_include_directories(${target} INTERFACE ${view})
 endfunction()
 
 find_package(GTest REQUIRED)
