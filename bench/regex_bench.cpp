@@ -14,6 +14,8 @@
 
 #include "platform/regex_automation/regexp_engine.h"
 #include "regex/regex_object.h"
+#include "sites/page_rows.h"
+#include "sites/site_definition.h"
 #include "text/code_pages.h"
 #include "text/url_coding.h"
 
@@ -73,6 +75,23 @@ void result_page_listing(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(result_page_listing)->Args({1, 1000})->Args({10, 10000})->Unit(benchmark::kMillisecond);
+
+// The same page read as the search reads every page: through the built-in site definition, which
+// decodes it as its Content-Type declares and lists its rows. Beside result_page_listing, the
+// same steps written out, it shows what reading a site as data costs.
+void result_page_built_in_listing(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * megabyte;
+  const std::size_t hits = static_cast<std::size_t>(state.range(1));
+  const std::string page = result_page_utf8(bytes, hits);
+  const SiteDefinition& built_in = built_in_definition();
+  for (auto _ : state) {
+    const std::vector<SiteRow> rows = rows_in_page(
+        built_in, definition_decoded_page(built_in, page, "text/html; charset=utf-8"), Text());
+    if (rows.size() != hits) state.SkipWithError("wrong number of hits");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(result_page_built_in_listing)->Args({1, 1000})->Unit(benchmark::kMillisecond);
 
 // The listing's share of the regular-expression object alone, on the page already decoded.
 void result_page_matching(benchmark::State& state) {
