@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/program_parts.h"
 #include "app/program_start.h"
 #include "platform/gui_toolkit/gui_application.h"
 #include "search/hand_over.h"

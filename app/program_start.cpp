@@ -135,9 +135,9 @@ Subcommand subcommand_of(int argc, const char* const* argv) {
   return Subcommand::none;
 }
 
-// The installed definitions: share/fenlowe/sites beside the folder the program is installed in,
-// wherever the package put it; for a program run from its build folder, the definitions of the
-// source tree that the package would install.
+// The installed definitions: share/fenlowe/sites under the prefix the program's parts are
+// installed in (libexec/fenlowe), wherever the package put them; for a program run from its
+// build folder, the definitions of the source tree that the package would install.
 std::string installed_definitions_folder() {
   std::error_code error;
   const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -145,10 +145,7 @@ std::string installed_definitions_folder() {
   if (running.parent_path() == std::filesystem::path(FENLOWE_BUILD_PROGRAM_FOLDER)) {
     return FENLOWE_SOURCE_DEFINITIONS_FOLDER;
   }
-  const char* from_program = running.filename() == FENLOWE_WINDOW_PROGRAM_NAME
-                                 ? FENLOWE_DEFINITIONS_FROM_WINDOW_PROGRAM
-                                 : FENLOWE_DEFINITIONS_FROM_PROGRAM;
-  return (running.parent_path() / from_program).lexically_normal();
+  return (running.parent_path() / FENLOWE_DEFINITIONS_FROM_PROGRAM).lexically_normal();
 }
 
 bool is_file(const std::string& path) {
@@ -247,10 +244,6 @@ ProgramStart run_subcommand(Subcommand subcommand, const ParsedCommandLine& comm
 }
 
 }  // namespace
-
-bool names_a_subcommand(int argc, const char* const* argv) {
-  return subcommand_of(argc, argv) != Subcommand::none;
-}
 
 ProgramStart read_command_line(int argc, const char* const* argv) {
   const Subcommand subcommand = subcommand_of(argc, argv);

@@ -1,7 +1,7 @@
 #pragma once
 // What the program does with its command line, its environment and its settings file before
 // its window opens, or instead of it. No window and no toolkit: the subcommands run here in a
-// program that never loads the window's libraries.
+// program that never loads the window's libraries (app/program_parts.h).
 
 #include <optional>
 #include <string>
@@ -27,6 +27,3 @@ struct ProgramStart {
 // definition are set for every search to come, and the subcommands "search" and "magnet"
 // (app/terminal_search.h) run and end with their exit status; without one the window is to open.
 ProgramStart read_command_line(int argc, const char* const* argv);
-
-// Whether the command line names a subcommand: "search" or "magnet" as its first argument.
-bool names_a_subcommand(int argc, const char* const* argv);
