@@ -1,24 +1,28 @@
 #include "app/program_parts.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <string>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
-std::filesystem::path part_program(const char* name) {
-  std::error_code error;
-  const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::path(FENLOWE_INSTALLED_PARTS_FOLDER) / name;
-  if (running.parent_path() == std::filesystem::path(FENLOWE_BUILD_PROGRAM_FOLDER)) {
-    return running.parent_path() / name;
+// Plain system calls rather than the C++ library's file system routines: this program links the
+// C++ library in, and those would make it many times larger.
+std::string part_program(const char* name) {
+  char running[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", running, sizeof running);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof running) {
+    return std::string(FENLOWE_INSTALLED_PARTS_FOLDER) + "/" + name;
   }
-  return (running.parent_path() / FENLOWE_PARTS_FROM_PROGRAM / name).lexically_normal();
+  std::string folder(running, static_cast<std::size_t>(length));
+  folder.resize(folder.rfind('/'));
+  if (folder == FENLOWE_BUILD_PROGRAM_FOLDER) return folder + "/" + name;
+  return folder + "/" + FENLOWE_PARTS_FROM_PROGRAM + "/" + name;
 }
 
 }  // namespace
@@ -31,11 +35,12 @@ bool names_a_subcommand(int argc, const char* const* argv) {
 
 int become_program_part(ProgramPart part, char** argv) {
   const bool window = part == ProgramPart::window;
-  const std::filesystem::path program =
+  const std::string program =
       part_program(window ? FENLOWE_WINDOW_PROGRAM : FENLOWE_TERMINAL_PROGRAM);
   execv(program.c_str(), argv);
   const int failure = errno;
-  std::fprintf(stderr, "fenlowe: %s: %s: %s\n", window ? "cannot open a window" : "cannot run",
-               program.c_str(), std::strerror(failure));
+  std::fprintf(stderr, "fenlowe: %s: %s: %s\n",
+               window ? "cannot open a window" : "cannot run a subcommand", program.c_str(),
+               std::strerror(failure));
   return window ? 1 : 2;
 }

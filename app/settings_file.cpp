@@ -1,5 +1,6 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -80,6 +81,14 @@ std::string name_read(std::string_view written, bool is_key) {
     name += is_key && byte == '\\' ? '/' : byte;
   }
   return name;
+}
+
+// "[General]", in any letter case, stands for no group.
+bool names_no_group(std::string_view name) {
+  constexpr std::string_view general = "general";
+  return name.size() == general.size() &&
+         std::equal(name.begin(), name.end(), general.begin(),
+                    [](char letter, char lower) { return fold_ascii(letter) == lower; });
 }
 
 // Reads a value from `at`, just after its "=", to the end of its line (or of the lines it goes on
@@ -188,13 +197,7 @@ std::optional<Settings> settings_read(const std::string& path) {
     if (line.starts_with('[')) {
       const std::string_view written = line.substr(1, line.find(']') - 1);
       const std::string name = name_read(trimmed_name(written), false);
-      group = name;
-      if (std::equal(name.begin(), name.end(), "general", "general" + 7,
-                     [](char a, char b) { return fold_ascii(a) == b; })) {
-        group.clear();
-      } else {
-        group += '/';
-      }
+      group = names_no_group(name) ? std::string() : name + '/';
     } else if (!line.starts_with(';') && equals != std::string_view::npos) {
       const std::string key = group + name_read(trimmed_name(line.substr(0, equals)), true);
       std::size_t value_at = static_cast<std::size_t>(line.data() - text.data()) + equals + 1;
