@@ -12,6 +12,7 @@
 
 #include "app/client_choice.h"
 #include "app/command_line_options.h"
+#include "app/program_parts.h"
 #include "app/settings_file.h"
 #include "app/settings_keys.h"
 #include "app/site_choice.h"
@@ -128,11 +129,8 @@ ProgramStart client_choice(const ParsedCommandLine& command_line,
 }
 
 Subcommand subcommand_of(int argc, const char* const* argv) {
-  if (argc < 2) return Subcommand::none;
-  const std::string_view first = argv[1];
-  if (first == "search") return Subcommand::search;
-  if (first == "magnet") return Subcommand::magnet;
-  return Subcommand::none;
+  if (!names_a_subcommand(argc, argv)) return Subcommand::none;
+  return std::string_view(argv[1]) == "search" ? Subcommand::search : Subcommand::magnet;
 }
 
 // The installed definitions: share/fenlowe/sites under the prefix the program's parts are
