@@ -1,8 +1,8 @@
 #pragma once
 // The GUI toolkit's plain values in Qt's terms. This is the one place in the toolkit that converts
 // the window's text: the platform's controls hold GBK, Qt holds UTF-16. The command line and the
-// settings file, in the locale's encoding and UTF-8, never meet GBK and are converted where they
-// are read (command_line.h).
+// settings file, in the locale's encoding and UTF-8, never meet GBK or Qt: the program reads them
+// without the toolkit.
 
 #include <QColor>
 #include <QFont>

@@ -253,6 +253,39 @@ TEST(Program, WithoutADisplayItSaysSoOnOneLineAndEndsWithStatusOne) {
   }
 }
 
+// `fenlowe` becomes the terminal's part or the window's, beside it in the build folder and under
+// libexec/fenlowe installed. Where the part is missing, it says so and ends as the part would
+// have on an error.
+TEST(Program, SaysWhichOfItsPartsItCannotFind) {
+  ConfigurationFolder configuration;
+  const std::filesystem::path alone = configuration.path() / "bin" / "fenlowe";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(FENLOWE_PROGRAM, alone);
+  const std::string parts = (configuration.path() / "bin" / "../libexec/fenlowe/").string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{},
+       1,
+       "fenlowe: cannot open a window: " + parts + "fenlowe-window: No such file or directory\n"},
+      {{"search", "x"},
+       2,
+       "fenlowe: cannot run a subcommand: " + parts +
+           "fenlowe-terminal: No such file or directory\n"},
+  };
+  for (const Case& one : cases) {
+    std::vector<std::string> arguments = {alone.string()};
+    arguments.insert(arguments.end(), one.arguments.begin(), one.arguments.end());
+    ChildProcess program(arguments, {}, {.removed_variables = {}, .errors_apart = true});
+    ASSERT_TRUE(program.ended_within(time_limit)) << program.how_it_ended();
+    EXPECT_EQ(program.exit_code(), one.status) << one.errors;
+    EXPECT_EQ(program.errors(), one.errors);
+  }
+}
+
 TEST(Program, WarnsOfEachSettingItDoesNotReadAndStartsAllTheSame) {
   LoopbackHttpServer site(answer_with(http_response(200, {}, "<ul></ul>")));
   ConfigurationFolder configuration;

@@ -308,6 +308,37 @@ TEST(TerminalMagnet, PrintsTheDetailPagesLinkAlone) {
   EXPECT_EQ(file_bytes(saved), gbk_layout_page("/gbk/detail.php?hash=" + hash).body);
 }
 
+// A subcommand starts without the window's libraries: no toolkit, no fonts, no window system. The
+// dynamic loader's own trace of each run names every library it loads.
+TEST(TerminalSearch, LoadsNoLibraryOfTheWindow) {
+  RunningDemoSite demo;
+  ConfigurationFolder configuration;
+  const std::filesystem::path trace = configuration.path() / "loader-trace";
+  const std::vector<std::vector<std::string>> runs = {
+      {"search", "--site", demo.address(), du_zhan},
+      {"search", "--definition", "demo-gbk", "--site", demo.address(), du_zhan},
+      {"magnet", demo.address() + "/d/" + hit_info_hash(du_zhan, 1, 0) + "/"},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    const std::string name = arguments.front() + " " + arguments[1];
+    ProgramRun run = run_fenlowe(arguments, configuration,
+                                 {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + trace.string()});
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.errors;
+    // The loader writes its trace to "loader-trace.PID".
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(configuration.path())) {
+      if (entry.path().filename().string().starts_with("loader-trace")) {
+        loaded += file_bytes(entry.path());
+        std::filesystem::remove(entry.path());
+      }
+    }
+    EXPECT_NE(loaded.find("libcurl.so"), std::string::npos) << name << ": no trace of the loader";
+    for (const char* library : {"libQt6", "libfontconfig.so", "libxcb.so"}) {
+      EXPECT_EQ(loaded.find(library), std::string::npos) << name << " loads " << library;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
