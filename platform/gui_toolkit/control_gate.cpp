@@ -36,6 +36,8 @@ struct ControlGate {
   std::atomic<std::thread::id> window_thread;
   // Window's thread only: an operation that dispatches events must not start the next one early.
   bool carrying = false;
+  // Window's thread only: whether it runs an operation another thread handed over.
+  bool running_handed_over = false;
 };
 
 ControlGate& gate() {
@@ -61,7 +63,9 @@ void carry_pending_operations() {
     PendingOperation& next = *the_gate.pending.front();
     the_gate.pending.pop_front();
     lock.unlock();
+    the_gate.running_handed_over = true;
     (*next.operation)();
+    the_gate.running_handed_over = false;
     lock.lock();
     next.finished = true;
     lock.unlock();
@@ -83,6 +87,10 @@ void ask_window_thread_to_carry(ControlGate& the_gate) {
 
 bool on_window_thread() {
   return std::this_thread::get_id() == gate().window_thread.load();
+}
+
+bool writes_for_a_worker() {
+  return !on_window_thread() || gate().running_handed_over;
 }
 
 void open_control_gate(QObject* window_context) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -282,17 +283,35 @@ TEST_F(GuiControls, TheWindowKeepsAnsweringWhileWorkersWriteWithoutPause) {
 }
 
 TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
-  WindowWorker worker("filler", [] {
-    for (int i = 0; i < 50; ++i) {
-      const int row = add_row(sample_list);
-      set_cell_text(sample_list, row, 0, std::to_string(i));
-    }
-  });
-  ASSERT_TRUE(worker.finished_within(30s));
-  // Painting is held back while rows arrive, and must come back by itself afterwards.
-  EXPECT_TRUE(events_flow_until([] { return list()->updatesEnabled(); }, 2s));
-  EXPECT_TRUE(list()->viewport()->updatesEnabled());
-  EXPECT_EQ(list()->rowCount(), 50);
+  // Rows one call at a time, and rows in steps of ten, as a search lists them.
+  std::atomic<int> steps_painted_while_written = 0;
+  const std::function<void()> fillers[] = {
+      [] {
+        for (int i = 0; i < 50; ++i) {
+          const int row = add_row(sample_list);
+          set_cell_text(sample_list, row, 0, std::to_string(i));
+        }
+      },
+      [&steps_painted_while_written] {
+        for (int step = 0; step < 5; ++step) {
+          run_as_one_step([&] {
+            for (int i = 0; i < 10; ++i) {
+              add_whole_row(sample_list, {{{"行"_gbk, std::nullopt}}, Text()});
+            }
+            if (list()->updatesEnabled()) steps_painted_while_written++;
+          });
+        }
+      },
+  };
+  for (const std::function<void()>& filler : fillers) {
+    WindowWorker worker("filler", filler);
+    ASSERT_TRUE(worker.finished_within(30s));
+    // Painting is held back while rows arrive, and must come back by itself afterwards.
+    EXPECT_TRUE(events_flow_until([] { return list()->updatesEnabled(); }, 2s));
+    EXPECT_TRUE(list()->viewport()->updatesEnabled());
+  }
+  EXPECT_EQ(steps_painted_while_written, 0);
+  EXPECT_EQ(list()->rowCount(), 100);
 }
 
 TEST_F(GuiControls, TheClipboardTakesGbkTextFromTheWindowsThreadOrAWorker) {
