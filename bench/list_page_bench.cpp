@@ -1,12 +1,14 @@
 // Listing a result page of 1,000 hits from a worker thread: the whole first-page search (fetch
-// from the demo site on loopback, decoding, matching, one row per hit carried to the window);
-// the same rows written without the search around them; and a single control call from a worker,
-// the round trip each of those rows pays three times.
+// from the demo site on loopback, decoding, matching, the rows carried to the window a step of
+// them at a time); the same rows written without the search around them, one call a cell or one
+// call a whole row; and a single control call from a worker, the round trip each of those calls
+// pays.
 
 #include <benchmark/benchmark.h>
 
 #include <QTableWidget>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -67,9 +69,10 @@ void control_write_round_trip(benchmark::State& state) {
   close_search_window();
 }
 
-// The writes of a listed page alone, without its fetch: a row added and its two cells written,
-// 1,000 times, after the list is emptied.
-void list_thousand_rows_without_fetch(benchmark::State& state) {
+// The writes of a listed page alone, without its fetch: 1,000 rows of a title and a link, after
+// the list is emptied, each row written as `list_row` writes it.
+template <typename ListRowOperations>
+void list_thousand_rows(benchmark::State& state, ListRowOperations list_row) {
   open_search_window();
   const Text title = "毒战 2010 高清国语中字"_gbk;
   const Text link = "http://127.0.0.1:47321/d/797622e5e08e97ee571d46bc36aeddec217a88a9/"_gbk;
@@ -77,11 +80,7 @@ void list_thousand_rows_without_fetch(benchmark::State& state) {
     std::atomic<bool> finished = false;
     std::thread worker([&] {
       delete_all_rows(hit_list());
-      for (int hit = 0; hit < 1000; ++hit) {
-        const int row = add_row(hit_list());
-        set_cell_text(hit_list(), row, 0, title);
-        set_cell_text(hit_list(), row, 1, link);
-      }
+      for (int hit = 0; hit < 1000; ++hit) list_row(title, link);
       finished = true;
     });
     while (!finished) wait_dispatching_events(1);
@@ -89,6 +88,22 @@ void list_thousand_rows_without_fetch(benchmark::State& state) {
     if (cell_text(hit_list(), 999, 1) != link) state.SkipWithError("the rows were not listed");
   }
   close_search_window();
+}
+
+// A row added and its two cells written: three round trips a row.
+void list_thousand_rows_without_fetch(benchmark::State& state) {
+  list_thousand_rows(state, [](const Text& title, const Text& link) {
+    const int row = add_row(hit_list());
+    set_cell_text(hit_list(), row, 0, title);
+    set_cell_text(hit_list(), row, 1, link);
+  });
+}
+
+// Each row listed whole, as the search lists a hit: one round trip a row.
+void list_thousand_whole_rows_without_fetch(benchmark::State& state) {
+  list_thousand_rows(state, [](const Text& title, const Text& link) {
+    add_whole_row(hit_list(), {{{title, std::nullopt}, {link, std::nullopt}}, Text()});
+  });
 }
 
 // One label read: the hand-off between the threads with next to no work on the window's side.
@@ -106,6 +121,10 @@ void control_read_round_trip(benchmark::State& state) {
 
 BENCHMARK(list_thousand_hit_page)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(list_thousand_rows_without_fetch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
+BENCHMARK(list_thousand_whole_rows_without_fetch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

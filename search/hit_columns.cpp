@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "platform/gui_toolkit/gui_controls.h"
 #include "platform/gui_toolkit/list_columns.h"
@@ -58,22 +59,14 @@ void show_hit_list_columns(const SiteDefinition& definition) {
 }
 
 void list_site_row(const SiteDefinition& definition, const SiteRow& row) {
-  const int index = add_row(hit_list());
-  set_cell_text(hit_list(), index, 0, row.title);
-  set_cell_text(hit_list(), index, 1, row.link);
-  int column = 2;
+  ListRow listed{{{row.title, std::nullopt}, {row.link, std::nullopt}},
+                 row_field(definition, row, "magnet")};
   for (const ExtraColumn* extra : columns_of(definition)) {
-    const Text value = row_field(definition, row, extra->group);
-    set_cell_text(hit_list(), index, column, value);
-    if (extra->sort_key != nullptr) {
-      if (std::optional<std::uint64_t> key = extra->sort_key(value)) {
-        set_cell_sort_key(hit_list(), index, column, *key);
-      }
-    }
-    ++column;
+    ListCell cell{row_field(definition, row, extra->group), std::nullopt};
+    if (extra->sort_key != nullptr) cell.sort_key = extra->sort_key(cell.text);
+    listed.cells.push_back(std::move(cell));
   }
-  const Text magnet = row_field(definition, row, "magnet");
-  if (!magnet.empty()) set_row_hidden_text(hit_list(), index, magnet);
+  add_whole_row(hit_list(), listed);
 }
 
 Text listed_row_magnet(int row) {

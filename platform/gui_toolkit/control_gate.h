@@ -16,3 +16,7 @@ void close_control_gate();
 // Runs the operation on the window's thread and answers once it has run, or at once without
 // running it when the gate is closed. A caller waiting when the gate closes is let go.
 void run_on_window_thread(const std::function<void()>& operation);
+
+// Whether the calling thread writes for a worker: it is not the window's thread, or it is and
+// runs an operation that another thread handed over, such as a step of several.
+bool writes_for_a_worker();

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "platform/gui_toolkit/control_gate.h"
+#include "platform/gui_toolkit/list_columns.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
 
@@ -31,9 +32,9 @@ QTableWidgetItem* cell_item(QTableWidget* list, int row, int column) {
   return list->item(row, column);
 }
 
-// A worker's rows arrive one call at a time, and the window would repaint the list after every
-// one of them: a page of 1,000 hits took seconds. While a worker writes to the list, it is
-// repainted at most every 20 ms instead.
+// A worker's rows arrive one call or one step of calls at a time, and the window would repaint
+// the list after every one of them: a page of 1,000 hits took seconds. While a worker writes to
+// the list, it is repainted at most every 20 ms instead.
 void hold_painting_while_a_worker_writes(QTableWidget* table, bool from_worker) {
   if (!from_worker || !table->updatesEnabled()) return;
   table->setUpdatesEnabled(false);
@@ -119,7 +120,7 @@ void set_control_text_colour(const Text& control, int colour) {
 }
 
 void delete_all_rows(const Text& list) {
-  const bool from_worker = !on_window_thread();
+  const bool from_worker = writes_for_a_worker();
   run_on_window_thread([&] {
     QTableWidget* table = list_named(list);
     if (table == nullptr) return;
@@ -130,7 +131,7 @@ void delete_all_rows(const Text& list) {
 
 int add_row(const Text& list) {
   int row = -1;
-  const bool from_worker = !on_window_thread();
+  const bool from_worker = writes_for_a_worker();
   run_on_window_thread([&] {
     QTableWidget* table = list_named(list);
     if (table == nullptr) return;
@@ -148,7 +149,7 @@ int add_row(const Text& list) {
 }
 
 void set_cell_text(const Text& list, int row, int column, const Text& text) {
-  const bool from_worker = !on_window_thread();
+  const bool from_worker = writes_for_a_worker();
   run_on_window_thread([&] {
     QTableWidget* table = list_named(list);
     if (QTableWidgetItem* item = cell_item(table, row, column)) {
@@ -158,6 +159,26 @@ void set_cell_text(const Text& list, int row, int column, const Text& text) {
       if (row_name != nullptr) row_name->setText(item->text());
     }
   });
+}
+
+int add_whole_row(const Text& list, const ListRow& row) {
+  int index = -1;
+  const bool from_worker = writes_for_a_worker();
+  // Inside the operation the window's thread runs the other operations at once.
+  run_on_window_thread([&] {
+    QTableWidget* table = list_named(list);
+    if (table == nullptr) return;
+    hold_painting_while_a_worker_writes(table, from_worker);
+    index = add_row(list);
+    const int columns = std::min(table->columnCount(), static_cast<int>(row.cells.size()));
+    for (int column = 0; column < columns; ++column) {
+      const ListCell& cell = row.cells[static_cast<std::size_t>(column)];
+      set_cell_text(list, index, column, cell.text);
+      if (cell.sort_key) set_cell_sort_key(list, index, column, *cell.sort_key);
+    }
+    if (!row.hidden_text.empty()) set_row_hidden_text(list, index, row.hidden_text);
+  });
+  return index;
 }
 
 Text cell_text(const Text& list, int row, int column) {

@@ -8,7 +8,9 @@
 // answer empty text, -1 or 0. A name that is not a control of the window, or a control of another
 // kind, has no effect either.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,23 @@ void delete_all_rows(const Text& list);
 int add_row(const Text& list);
 void set_cell_text(const Text& list, int row, int column, const Text& text);
 Text cell_text(const Text& list, int row, int column);
+
+// A row with everything it shows and keeps: its cells from the first column on, each with the
+// key it sorts by when it has one, and its hidden text (both as platform/gui_toolkit/list_columns.h
+// says).
+struct ListCell {
+  Text text;
+  std::optional<std::uint64_t> sort_key;
+};
+struct ListRow {
+  std::vector<ListCell> cells;
+  Text hidden_text;
+};
+// Adds `row` at the end of the list in one operation, as add_row, set_cell_text,
+// set_cell_sort_key and set_row_hidden_text would one after the other, and answers its index.
+// A worker listing many rows pays one round trip to the window's thread a row. Cells beyond the
+// list's columns are left out.
+int add_whole_row(const Text& list, const ListRow& row);
 // The first selected row, or -1 when no row is selected.
 int selected_row(const Text& list);
 // Every selected row, from the top of the list down; empty when no row is selected.

@@ -11,14 +11,18 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/gui_toolkit/control_gate.h"
 #include "platform/gui_toolkit/gui_window.h"
+#include "platform/gui_toolkit/list_columns.h"
 #include "platform/gui_toolkit/main_window_widgets.h"
 #include "platform/gui_toolkit/qt_conversions.h"
 #include "tests/support/sample_window.h"
@@ -152,6 +156,60 @@ TEST_F(GuiControls, RowsAndCells) {
   EXPECT_EQ(add_row(sample_list), 0);
 }
 
+TEST_F(GuiControls, AWorkerListsWholeRowsInOrderAndNoneIsSeenHalfWritten) {
+  set_list_columns(sample_list, {{"标题"_gbk, 100}, {"链接"_gbk, 100}, {"大小"_gbk, 60}});
+  constexpr int row_count = 300;
+  // Sizes whose keys sort the other way than their texts.
+  auto row_of = [](int i) {
+    const Text title = "标题"_gbk + std::to_string(i);
+    return ListRow{{{title, std::nullopt},
+                    {"链接"_gbk + std::to_string(i), std::nullopt},
+                    {std::to_string(i), std::uint64_t(row_count - i)},
+                    {"多余"_gbk, std::nullopt}},
+                   "magnet:"_gbk + title};
+  };
+  // The window's thread looks at the list between the worker's calls, as often as it can.
+  std::atomic<int> half_written = 0;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    for (int row = 0; row < list()->rowCount(); ++row) {
+      if (list()->item(row, 2)->text().isEmpty() || row_hidden_text(sample_list, row).empty()) {
+        half_written++;
+      }
+    }
+  });
+  watcher.start(0);
+  std::vector<int> answered;
+  run_on_worker([&] {
+    for (int i = 0; i < row_count; ++i) answered.push_back(add_whole_row(sample_list, row_of(i)));
+  });
+  watcher.stop();
+
+  EXPECT_EQ(half_written, 0);
+  ASSERT_EQ(list()->rowCount(), row_count);
+  for (int i = 0; i < row_count; ++i) {
+    const ListRow row = row_of(i);
+    EXPECT_EQ(answered[static_cast<std::size_t>(i)], i);
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_EQ(cell_text(sample_list, i, column), row.cells[static_cast<std::size_t>(column)].text)
+          << "row " << i << ", column " << column;
+    }
+    EXPECT_EQ(row_hidden_text(sample_list, i), row.hidden_text);
+    EXPECT_EQ(list()->verticalHeaderItem(i)->text(), qt_text(row.cells[0].text));
+  }
+  // The keys went with the cells: sorted by size, the rows come last first.
+  list()->sortItems(2);
+  EXPECT_EQ(cell_text(sample_list, 0, 0), row_of(row_count - 1).cells[0].text);
+  EXPECT_EQ(row_hidden_text(sample_list, 0), row_of(row_count - 1).hidden_text);
+
+  // A row of fewer cells than columns leaves the others empty; a list of no such name, none.
+  EXPECT_EQ(add_whole_row(sample_list, {{{"只有标题"_gbk, std::nullopt}}, Text()}), row_count);
+  EXPECT_EQ(cell_text(sample_list, row_count, 0), "只有标题"_gbk);
+  EXPECT_EQ(cell_text(sample_list, row_count, 1), Text());
+  EXPECT_EQ(row_hidden_text(sample_list, row_count), Text());
+  EXPECT_EQ(add_whole_row(sample_label, row_of(0)), -1);
+}
+
 TEST_F(GuiControls, NamesOfOtherKindsOrNoControlChangeNothing) {
   EXPECT_EQ(add_row(sample_label), -1);
   EXPECT_EQ(selected_row(sample_edit_box), -1);
@@ -225,17 +283,35 @@ TEST_F(GuiControls, TheWindowKeepsAnsweringWhileWorkersWriteWithoutPause) {
 }
 
 TEST_F(GuiControls, AListFilledByAWorkerIsPaintedAgainOnceTheRowsStop) {
-  WindowWorker worker("filler", [] {
-    for (int i = 0; i < 50; ++i) {
-      const int row = add_row(sample_list);
-      set_cell_text(sample_list, row, 0, std::to_string(i));
-    }
-  });
-  ASSERT_TRUE(worker.finished_within(30s));
-  // Painting is held back while rows arrive, and must come back by itself afterwards.
-  EXPECT_TRUE(events_flow_until([] { return list()->updatesEnabled(); }, 2s));
-  EXPECT_TRUE(list()->viewport()->updatesEnabled());
-  EXPECT_EQ(list()->rowCount(), 50);
+  // Rows one call at a time, and rows in steps of ten, as a search lists them.
+  std::atomic<int> steps_painted_while_written = 0;
+  const std::function<void()> fillers[] = {
+      [] {
+        for (int i = 0; i < 50; ++i) {
+          const int row = add_row(sample_list);
+          set_cell_text(sample_list, row, 0, std::to_string(i));
+        }
+      },
+      [&steps_painted_while_written] {
+        for (int step = 0; step < 5; ++step) {
+          run_as_one_step([&] {
+            for (int i = 0; i < 10; ++i) {
+              add_whole_row(sample_list, {{{"行"_gbk, std::nullopt}}, Text()});
+            }
+            if (list()->updatesEnabled()) steps_painted_while_written++;
+          });
+        }
+      },
+  };
+  for (const std::function<void()>& filler : fillers) {
+    WindowWorker worker("filler", filler);
+    ASSERT_TRUE(worker.finished_within(30s));
+    // Painting is held back while rows arrive, and must come back by itself afterwards.
+    EXPECT_TRUE(events_flow_until([] { return list()->updatesEnabled(); }, 2s));
+    EXPECT_TRUE(list()->viewport()->updatesEnabled());
+  }
+  EXPECT_EQ(steps_painted_while_written, 0);
+  EXPECT_EQ(list()->rowCount(), 100);
 }
 
 TEST_F(GuiControls, TheClipboardTakesGbkTextFromTheWindowsThreadOrAWorker) {
@@ -303,6 +379,7 @@ TEST_F(GuiControls, AfterTheCloseEveryOperationReturnsAtOnceWithoutEffect) {
     set_control_text(sample_label, "新"_gbk);
     EXPECT_EQ(control_text(sample_label), Text());
     EXPECT_EQ(add_row(sample_list), -1);
+    EXPECT_EQ(add_whole_row(sample_list, {{{"新"_gbk, std::nullopt}}, "magnet:"_gbk}), -1);
     EXPECT_EQ(cell_text(sample_list, 0, 0), Text());
     EXPECT_EQ(selected_row(sample_list), -1);
     delete_all_rows(sample_list);
@@ -343,6 +420,7 @@ TEST_F(GuiControls, WorkersBusyAcrossTheCloseEndWithoutHangOrCrash) {
       for (int i = 0; i < 3000; ++i) {
         const int row = add_row(sample_list);
         set_cell_text(sample_list, row, 0, "行"_gbk);
+        add_whole_row(sample_list, {{{"行"_gbk, std::nullopt}, {"链接"_gbk, 1}}, "magnet:"_gbk});
         set_control_text(sample_label, control_text(sample_edit_box));
         if (i % 64 == 0) delete_all_rows(sample_list);
         if (i == 10) busy_workers++;
