@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -177,25 +178,42 @@ void RegexObject::submatch_texts(int match_number, std::span<const int> groups,
   const std::u16string_view units = *listed_matches->subject;
   const bool bytes_at_place =
       subject.bytes_follow_units && subject.units == listed_matches->subject;
-  for (std::size_t i = 0; i < groups.size() && i < texts.size(); ++i) {
+  const auto group_units = [&](std::size_t i) {
     if (groups[i] < 1 || static_cast<std::size_t>(groups[i]) > listed_matches->group_count) {
-      continue;
+      return std::u16string_view();
     }
-    std::u16string_view group_units =
-        listed_matches->text(match, static_cast<std::size_t>(groups[i]));
-    if (group_units.empty()) continue;
-    if (bytes_at_place) {
-      // Up to the page's one zero unit, at its end, as submatch_text reads it.
-      const auto start = static_cast<std::size_t>(group_units.data() - units.data());
-      const std::size_t end = std::min(start + group_units.size(), units.size() - 1);
-      if (end <= start) continue;
-      const std::size_t first = byte_of_unit(units, start);
-      texts[i].assign(subject.gbk, first, byte_of_unit(units, end) - first);
-    } else {
+    return listed_matches->text(match, static_cast<std::size_t>(groups[i]));
+  };
+  const std::size_t count = std::min(groups.size(), texts.size());
+  if (!bytes_at_place) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::u16string_view read = group_units(i);
+      if (read.empty()) continue;
       // As submatch_text reads it: up to the group's first zero unit.
-      wide_to_multibyte(group_units.substr(0, group_units.find(u'\0')), CP_ACP, converted_group);
+      wide_to_multibyte(read.substr(0, read.find(u'\0')), CP_ACP, converted_group);
       texts[i] = converted_group;
     }
+    return;
+  }
+  // The groups in the order they start in the page, so that the walk to their bytes only goes
+  // forward where they do not nest; most already are.
+  group_spans.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::u16string_view read = group_units(i);
+    if (read.empty()) continue;
+    // Up to the page's one zero unit, at its end, as submatch_text reads it.
+    const auto start = static_cast<std::size_t>(read.data() - units.data());
+    const std::size_t end = std::min(start + read.size(), units.size() - 1);
+    if (end > start) group_spans.push_back({start, end, i});
+  }
+  for (std::size_t k = 1; k < group_spans.size(); ++k) {
+    for (std::size_t j = k; j > 0 && group_spans[j].start < group_spans[j - 1].start; --j) {
+      std::swap(group_spans[j], group_spans[j - 1]);
+    }
+  }
+  for (const GroupSpan& span : group_spans) {
+    const std::size_t first = byte_of_unit(units, span.start);
+    texts[span.place].assign(subject.gbk, first, byte_of_unit(units, span.end) - first);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/regex_automation/automation.h"
 #include "platform/regex_automation/regexp_engine.h"
@@ -74,8 +75,15 @@ class RegexObject {
   std::shared_ptr<const RegexpMatches> listed_matches;
   std::size_t counted_unit = 0;
   std::size_t counted_byte = 0;
-  // The room groups are converted in, used again for each.
+  // The room groups are converted in, used again for each, and the spans of the groups whose
+  // bytes are taken, in the order they start, with the place of each in the caller's texts.
   Text converted_group;
+  struct GroupSpan {
+    std::size_t start;
+    std::size_t end;
+    std::size_t place;
+  };
+  std::vector<GroupSpan> group_spans;
 
   // The match read last and its groups: a listing reads the groups of one match after another.
   int read_match_number = 0;

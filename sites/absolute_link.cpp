@@ -20,18 +20,28 @@ std::size_t scheme_length(std::string_view address) {
   return 0;
 }
 
-// Where the first of `characters` lies in `text` at or after `from`; npos without. A loop of its
-// own: the library's find_first_of looks each character of `text` up with a call.
-std::size_t find_any(std::string_view text, std::string_view characters, std::size_t from = 0) {
+// Where the first character that `is_wanted` takes lies in `text` at or after `from`; npos
+// without. A loop of its own: the library's find_first_of looks each character up with a call,
+// once for every row of a page.
+template <typename IsWanted>
+std::size_t find_first(std::string_view text, IsWanted is_wanted, std::size_t from = 0) {
   for (std::size_t i = from; i < text.size(); ++i) {
-    if (std::find(characters.begin(), characters.end(), text[i]) != characters.end()) return i;
+    if (is_wanted(text[i])) return i;
   }
   return std::string_view::npos;
 }
 
+bool starts_query(char c) {
+  return c == '?' || c == '#';
+}
+
+bool starts_path(char c) {
+  return c == '/' || starts_query(c);
+}
+
 // "." and ".." segments of a path that starts with "/" resolved; the query is left alone.
 Text without_dot_segments(std::string_view path) {
-  const std::size_t query = find_any(path, "?#");
+  const std::size_t query = find_first(path, starts_query);
   const std::string_view segments_part = path.substr(0, query);
   std::vector<std::string_view> segments;
   std::size_t start = 1;
@@ -68,7 +78,8 @@ Text origin_and_path(std::string_view origin, std::string_view folder, std::stri
   address.reserve(origin.size() + folder.size() + link.size());
   address.append(origin).append(folder).append(link);
   const std::string_view path = std::string_view(address).substr(origin.size());
-  if (path.substr(0, find_any(path, "?#")).find("/.") == std::string_view::npos) return address;
+  if (path.substr(0, find_first(path, starts_query)).find("/.") == std::string_view::npos)
+    return address;
   return Text(origin) + without_dot_segments(path);
 }
 
@@ -89,12 +100,12 @@ Text absolute_link(const Text& page_address, const Text& link) {
   const std::size_t scheme = scheme_length(page_address);
   if (link.empty() || has_scheme(link) || scheme == 0) return link;
   const std::string_view page(page_address);
-  const std::size_t path_start = std::min(find_any(page, "/?#", scheme), page.size());
+  const std::size_t path_start = std::min(find_first(page, starts_path, scheme), page.size());
   const std::string_view origin = page.substr(0, path_start);
   if (link.starts_with("//")) return Text(page.substr(0, scheme - 2)) + link;
   if (link.starts_with("/")) return origin_and_path(origin, "", link);
   const std::string_view path = page.substr(path_start);
-  const std::string_view path_only = path.substr(0, find_any(path, "?#"));
+  const std::string_view path_only = path.substr(0, find_first(path, starts_query));
   if (link.starts_with("#")) return Text(page.substr(0, page.find('#'))) + link;
   if (link.starts_with("?")) return Text(origin) + Text(path_only.empty() ? "/" : path_only) + link;
   const std::size_t folder_end = path_only.rfind('/');
