@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/regex_automation/automation.h"
@@ -71,7 +72,8 @@ class RegexObject {
   std::unique_ptr<SubjectPositions> subject_positions;
 
   // The engine's matches behind `match_list`, read directly by submatch_texts, and the last unit
-  // whose byte in the page it has found, for the next match, which lies after it.
+  // whose byte in the page it has found, from which it walks to the next: a listing's groups lie
+  // one after another.
   std::shared_ptr<const RegexpMatches> listed_matches;
   std::size_t counted_unit = 0;
   std::size_t counted_byte = 0;
