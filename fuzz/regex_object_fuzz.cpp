@@ -1,13 +1,15 @@
 // The regular-expression object: the tool's result pattern over any subject, and any pattern over
 // a result page line. Every match, group and position read back stays consistent with the
 // subject, and over an ASCII subject the result pattern finds what a plain scan finds; a pattern
-// that does not run leaves nothing to read.
+// that does not run leaves nothing to read. Groups read all at once read as each alone does.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/code_page_converter/gb18030_to_gbk.h"
 #include "regex/regex_object.h"
 #include "text/code_pages.h"
 #include "text/url_coding.h"
@@ -180,6 +182,28 @@ void check_handed_over_page(const Text& utf8) {
   FUZZ_CHECK(read == everything_read(handed_over));
 }
 
+// Every match's groups read at once, as a listing reads them, are what reading each alone gives:
+// from the subject's own bytes where they follow its units, as from converted units, whatever
+// the order the groups are asked in.
+void check_groups_read_at_once(const Text& pattern, const Text& subject, bool case_sensitive,
+                               bool multiline, bool global, int group_count) {
+  const std::shared_ptr<const std::u16string> own_units = own_gbk_units(subject);
+  const DecodedPage pages[] = {{subject, own_units, own_units != nullptr}, {subject, nullptr}};
+  std::vector<int> groups;
+  for (int group = group_count + 1; group >= 0; --group) groups.push_back(group);
+  for (const DecodedPage& page : pages) {
+    RegexObject regex;
+    if (!regex.create(pattern, page, case_sensitive, multiline, global)) continue;
+    std::vector<Text> texts(groups.size());
+    for (int match = 1; match <= regex.match_count() + 1; ++match) {
+      regex.submatch_texts(match, groups, texts, page);
+      for (std::size_t i = 0; i < groups.size(); ++i) {
+        FUZZ_CHECK(texts[i] == regex.submatch_text(match, groups[i]));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -201,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text subject = input.substr(0, input.find('\0'));
     if (is_ascii(subject)) check_against_scan(regex, subject, case_sensitive, global);
     check_handed_over_page(subject);
+    check_groups_read_at_once(result_item_pattern, subject, case_sensitive, multiline, global, 2);
     return 0;
   }
 
@@ -213,5 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_matches(regex, result_page_line, regex.submatch_count(), pattern.find("(?") == Text::npos);
+  check_groups_read_at_once(pattern, result_page_line, case_sensitive, multiline, global,
+                            regex.submatch_count());
   return 0;
 }

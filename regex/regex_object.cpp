@@ -1,11 +1,14 @@
 #include "regex/regex_object.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "platform/code_page_converter/wide_char_conversion.h"
 #include "platform/regex_automation/component_library.h"
+#include "platform/regex_automation/regexp_component.h"
 #include "regex/subject_positions.h"
 #include "text/code_pages.h"
 #include "text/text_search.h"
@@ -50,6 +53,21 @@ Text string_to_gbk(const std::optional<Variant>& value) {
   return utf16_to_gbk(bytes_of(*units));
 }
 
+// How many of `units` are not ASCII: counted in sums of 16 bits, which the compiler keeps in
+// vector lanes, over parts short enough for them.
+std::size_t units_beyond_ascii(std::u16string_view units) {
+  constexpr std::size_t part_length = 0xFFFF;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < units.size(); at += part_length) {
+    std::uint16_t part_count = 0;
+    for (const char16_t unit : units.substr(at, part_length)) {
+      part_count = static_cast<std::uint16_t>(part_count + (unit >= 0x80 ? 1 : 0));
+    }
+    count += part_count;
+  }
+  return count;
+}
+
 int integer_of(const std::optional<Variant>& value) {
   const auto number = value ? variant_to_integer(*value) : std::nullopt;
   return number.value_or(0);
@@ -77,6 +95,7 @@ RegexObject::RegexObject() {
 RegexObject::~RegexObject() {
   engine.reset();
   match_list.reset();
+  listed_matches.reset();
   read_match.reset();
   read_groups.reset();
   stored_subject = Variant();
@@ -101,6 +120,7 @@ bool RegexObject::run(const Text& pattern, std::shared_ptr<const std::u16string>
                       bool case_sensitive, bool multiline, bool global, bool quote_marker) {
   engine.reset();
   match_list.reset();
+  listed_matches.reset();
   read_match.reset();
   read_groups.reset();
   engine = create_object(u"VBScript.RegExp");
@@ -113,6 +133,9 @@ bool RegexObject::run(const Text& pattern, std::shared_ptr<const std::u16string>
   stored_subject = std::move(subject_units);
   subject_positions.reset();
   match_list = object_of(call_method(engine, u"Execute", std::span(&stored_subject, 1)));
+  listed_matches = matches_behind(match_list);
+  counted_unit = 0;
+  counted_byte = 0;
   return match_list != nullptr;
 }
 
@@ -142,6 +165,71 @@ Text RegexObject::submatch_text(int match_number, int submatch_number, int* posi
   Text text = string_to_ansi(item(groups, submatch_number));
   if (position) *position = position_in_subject(text, match);
   return text;
+}
+
+void RegexObject::submatch_texts(int match_number, std::span<const int> groups,
+                                 std::span<Text> texts, const DecodedPage& subject) {
+  for (Text& text : texts) text.clear();
+  if (!listed_matches || match_number < 1 ||
+      static_cast<std::size_t>(match_number) > listed_matches->count()) {
+    return;
+  }
+  const auto match = static_cast<std::size_t>(match_number - 1);
+  const std::u16string_view units = *listed_matches->subject;
+  const bool bytes_at_place =
+      subject.bytes_follow_units && subject.units == listed_matches->subject;
+  const auto group_units = [&](std::size_t i) {
+    if (groups[i] < 1 || static_cast<std::size_t>(groups[i]) > listed_matches->group_count) {
+      return std::u16string_view();
+    }
+    return listed_matches->text(match, static_cast<std::size_t>(groups[i]));
+  };
+  const std::size_t count = std::min(groups.size(), texts.size());
+  if (!bytes_at_place) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::u16string_view read = group_units(i);
+      if (read.empty()) continue;
+      // As submatch_text reads it: up to the group's first zero unit.
+      wide_to_multibyte(read.substr(0, read.find(u'\0')), CP_ACP, converted_group);
+      texts[i] = converted_group;
+    }
+    return;
+  }
+  // The groups in the order they start in the page, so that the walk to their bytes only goes
+  // forward where they do not nest; most already are.
+  group_spans.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::u16string_view read = group_units(i);
+    if (read.empty()) continue;
+    // Up to the page's one zero unit, at its end, as submatch_text reads it.
+    const auto start = static_cast<std::size_t>(read.data() - units.data());
+    const std::size_t end = std::min(start + read.size(), units.size() - 1);
+    if (end > start) group_spans.push_back({start, end, i});
+  }
+  for (std::size_t k = 1; k < group_spans.size(); ++k) {
+    for (std::size_t j = k; j > 0 && group_spans[j].start < group_spans[j - 1].start; --j) {
+      std::swap(group_spans[j], group_spans[j - 1]);
+    }
+  }
+  for (const GroupSpan& span : group_spans) {
+    const std::size_t first = byte_of_unit(units, span.start);
+    texts[span.place].assign(subject.gbk, first, byte_of_unit(units, span.end) - first);
+  }
+}
+
+// Walks from the unit counted last, forward or back: the groups of a listing's matches lie one
+// after another, so the walks add up to about the page once.
+std::size_t RegexObject::byte_of_unit(std::u16string_view units, std::size_t unit) {
+  const std::size_t from = std::min(unit, counted_unit);
+  const std::size_t to = std::max(unit, counted_unit);
+  const std::size_t two_byte_units = units_beyond_ascii(units.substr(from, to - from));
+  if (unit >= counted_unit) {
+    counted_byte += (to - from) + two_byte_units;
+  } else {
+    counted_byte -= (to - from) + two_byte_units;
+  }
+  counted_unit = unit;
+  return counted_byte;
 }
 
 int RegexObject::submatch_count() {

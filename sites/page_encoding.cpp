@@ -136,9 +136,11 @@ Text page_text(const Text& page, Charset charset, bool decode_percent_escapes) {
 DecodedPage decoded_page(const Text& page, Charset charset, bool decode_percent_escapes) {
   if (charset == Charset::gb18030 && !decode_percent_escapes) {
     // Nearly every GBK page is its own GBK form, and reading it for its units finds that out.
+    // Such a page is ASCII and pairs that convert back to themselves, so its bytes follow its
+    // units.
     const std::string_view text(page.c_str());
     if (std::shared_ptr<const std::u16string> units = own_gbk_units(text)) {
-      return {Text(text), std::move(units)};
+      return {Text(text), std::move(units), true};
     }
   }
   if (charset != Charset::utf8) return {page_text(page, charset, decode_percent_escapes), nullptr};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "regex/regex_object.h"
@@ -61,14 +62,16 @@ bool is_space(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f';
 }
 
-void append_collapsing_spaces(Text& text, std::string_view piece) {
-  for (char byte : piece) {
-    if (is_space(byte)) {
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    } else {
-      text += byte;
-    }
+void append_collapsing_spaces(Text& text, char byte) {
+  if (is_space(byte)) {
+    if (!text.empty() && text.back() != ' ') text += ' ';
+  } else {
+    text += byte;
   }
+}
+
+void append_collapsing_spaces(Text& text, std::string_view piece) {
+  for (char byte : piece) append_collapsing_spaces(text, byte);
 }
 
 }  // namespace
@@ -76,6 +79,8 @@ void append_collapsing_spaces(Text& text, std::string_view piece) {
 Text markup_text(const Text& markup) {
   const std::string_view rest(markup.c_str());
   Text text;
+  // Nearly all of a title is text, and a reference is never shorter than what it stands for.
+  text.reserve(rest.size());
   std::size_t i = 0;
   while (i < rest.size()) {
     const char byte = rest[i];
@@ -97,7 +102,7 @@ Text markup_text(const Text& markup) {
       }
     }
     // No GBK trail byte is "<", "&" or a space, so the text goes on byte by byte.
-    append_collapsing_spaces(text, rest.substr(i, 1));
+    append_collapsing_spaces(text, byte);
     ++i;
   }
   if (!text.empty() && text.back() == ' ') text.pop_back();
@@ -114,19 +119,22 @@ std::vector<SiteRow> rows_in_page(const SiteDefinition& definition, const Decode
   const int title_group = group_number(definition.results, "title");
   const int link_group = group_number(definition.results, "link");
   const std::vector<int> optional = optional_group_numbers(definition.results);
+  // The title, the link, then the optional groups: what is read of every match.
+  std::vector<int> groups{title_group, link_group};
+  groups.insert(groups.end(), optional.begin(), optional.end());
+  std::vector<Text> texts(groups.size());
   RegexObject matches;
   matches.create(definition.results.pattern, page, !definition.ignore_case);
   const int count = matches.match_count();
   std::vector<SiteRow> rows;
   rows.reserve(static_cast<std::size_t>(count));
   for (int match = 1; match <= count; ++match) {
+    matches.submatch_texts(match, groups, texts, page);
     SiteRow row;
-    row.title = matches.submatch_text(match, title_group);
-    if (definition.title == TitleMode::text) row.title = markup_text(row.title);
-    row.link = matches.submatch_text(match, link_group);
-    if (!page_address.empty()) row.link = absolute_link(page_address, row.link);
-    row.fields.reserve(optional.size());
-    for (const int group : optional) row.fields.push_back(matches.submatch_text(match, group));
+    row.title = definition.title == TitleMode::text ? markup_text(texts[0]) : std::move(texts[0]);
+    row.link = page_address.empty() ? std::move(texts[1]) : absolute_link(page_address, texts[1]);
+    row.fields.assign(std::make_move_iterator(texts.begin() + 2),
+                      std::make_move_iterator(texts.end()));
     rows.push_back(std::move(row));
   }
   return rows;

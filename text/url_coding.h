@@ -26,5 +26,10 @@ Text url_decode(const Text& text, bool from_utf8 = false);
 struct DecodedPage {
   Text gbk;
   std::shared_ptr<const std::u16string> units;
+  // True when `gbk` holds no zero byte and `units` are `gbk` read character by character, each
+  // unit below 0x80 from one byte and every other unit from the two bytes it converts back to,
+  // then the zero unit: the GBK of any run of units is the bytes at the same place, and a reader
+  // takes those rather than converting the units.
+  bool bytes_follow_units = false;
 };
 DecodedPage url_decode_page(const Text& page);

@@ -13,5 +13,6 @@ std::string gb18030_to_gbk(std::string_view gb18030);
 // The UTF-16 units of a GB18030 text that is its own GBK form, as GBK reads them back (as
 // multibyte_to_terminated_wide(gb18030, CP_GBK) makes them, the zero unit after them): one pass
 // both finds that the text is its own GBK form and reads it. Null for any other text, and for an
-// empty one.
+// empty one. Each unit below 0x80 is then one byte of the text and each other unit two bytes,
+// which are what wide_to_multibyte writes for it in GBK.
 std::shared_ptr<const std::u16string> own_gbk_units(std::string_view gb18030);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/code_page_converter/code_page_numbers.h"
@@ -46,8 +47,23 @@ std::size_t ascii_at(std::basic_string_view<Unit> text, std::size_t start) {
                     : static_cast<std::size_t>(std::countr_zero(other)) / (8 * sizeof(Unit));
 }
 
+// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension where there is one,
+// which the compiler does in a few vector instructions whatever it makes of the code around it.
+void widen_ascii(const unsigned char* bytes, char16_t* units) {
+#if defined(__GNUC__)
+  using EightBytes [[gnu::vector_size(8)]] = std::uint8_t;
+  using EightUnits [[gnu::vector_size(16)]] = std::uint16_t;
+  EightBytes ascii;
+  std::memcpy(&ascii, bytes, sizeof ascii);
+  const auto widened = __builtin_convertvector(ascii, EightUnits);
+  std::memcpy(units, &widened, sizeof widened);
+#else
+  std::copy_n(bytes, 8, units);
+#endif
+}
+
 // Copies what ascii_at counted; a whole word in a loop of known length, which the compiler
-// unrolls.
+// unrolls, or widened in vector instructions.
 template <typename Unit, typename Output>
 void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
   constexpr std::size_t word_length = sizeof(std::uint64_t) / sizeof(Unit);
@@ -55,7 +71,11 @@ void copy_ascii(const Unit* ascii, std::size_t count, Output* target) {
     for (std::size_t k = 0; k < count; ++k) target[k] = static_cast<Output>(ascii[k]);
     return;
   }
-  for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
+  if constexpr (std::is_same_v<Unit, char> && std::is_same_v<Output, char16_t>) {
+    widen_ascii(reinterpret_cast<const unsigned char*>(ascii), target);
+  } else {
+    for (std::size_t k = 0; k < word_length; ++k) target[k] = static_cast<Output>(ascii[k]);
+  }
 }
 
 // GBK to UTF-16 into `target` through the table: ASCII, and the pairs the table holds that
@@ -188,21 +208,6 @@ std::optional<std::pair<std::size_t, char32_t>> utf8_character(std::string_view 
   U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), end, length, character);
   if (character < 0) return std::nullopt;
   return std::pair{static_cast<std::size_t>(end) - start, static_cast<char32_t>(character)};
-}
-
-// Eight bytes of ASCII as eight units, in GCC's and clang's vector extension where there is one,
-// which the compiler does in a few vector instructions whatever it makes of the code around it.
-void widen_ascii(const unsigned char* bytes, char16_t* units) {
-#if defined(__GNUC__)
-  using EightBytes [[gnu::vector_size(8)]] = std::uint8_t;
-  using EightUnits [[gnu::vector_size(16)]] = std::uint16_t;
-  EightBytes ascii;
-  std::memcpy(&ascii, bytes, sizeof ascii);
-  const auto widened = __builtin_convertvector(ascii, EightUnits);
-  std::memcpy(units, &widened, sizeof widened);
-#else
-  std::copy_n(bytes, 8, units);
-#endif
 }
 
 // The unit of the three-byte UTF-8 character that the first three bytes of `word` make, or 0 when

@@ -110,26 +110,36 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
 }
 
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page, std::uint32_t flags) {
+  std::string bytes;
+  wide_to_multibyte(units, code_page, bytes, flags);
+  return bytes;
+}
+
+void wide_to_multibyte(std::u16string_view units, unsigned code_page, std::string& bytes,
+                       std::uint32_t flags) {
+  bytes.clear();
   const std::size_t most_units =
       (flags & WC_COMPOSITECHECK) != 0 ? most_units_composed_from_a_unit : 1;
   if (units.empty() || !(is_known(code_page) || is_chinese_code_page(code_page)) ||
       units.size() > static_cast<std::size_t>(INT_MAX) / (most_units * most_bytes_a_unit)) {
-    return {};
+    return;
   }
   std::u16string composed;
   if ((flags & WC_COMPOSITECHECK) != 0) {
     compose_marks(units, composed);
     units = composed;
   }
-  if (is_chinese_code_page(code_page)) return utf16_to_chinese(code_page, units);
+  if (is_chinese_code_page(code_page)) {
+    bytes = utf16_to_chinese(code_page, units);
+    return;
+  }
   const unsigned table = table_of(code_page);
-  std::string bytes(units.size() * most_bytes_a_unit, '\0');
+  bytes.resize(units.size() * most_bytes_a_unit);
   const std::optional<std::size_t> written =
       table == CP_GBK && gbk_table_in_use(units.size())
           ? units_to_gbk_by_table(units, bytes.data())
           : convert_from_utf16(table, units, bytes.data(), bytes.size());
   bytes.resize(written.value_or(0));
-  return bytes;
 }
 
 std::string convert_code_page(std::string_view text, unsigned from_code_page,

@@ -41,6 +41,10 @@ std::shared_ptr<const std::u16string> multibyte_to_terminated_wide(std::string_v
                                                                    unsigned code_page);
 std::string wide_to_multibyte(std::u16string_view units, unsigned code_page,
                               std::uint32_t flags = 0);
+// The same into `bytes`, whose room is used again: a caller that converts many short texts in
+// turn, a listing's groups for instance, does not allocate for each.
+void wide_to_multibyte(std::u16string_view units, unsigned code_page, std::string& bytes,
+                       std::uint32_t flags = 0);
 // From one code page to another through UTF-16, as the two conversions above in turn.
 std::string convert_code_page(std::string_view text, unsigned from_code_page,
                               unsigned to_code_page);

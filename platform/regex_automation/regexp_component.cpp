@@ -69,6 +69,8 @@ class MatchCollectionObject : public ReadOnlyObject {
  public:
   explicit MatchCollectionObject(SharedMatches matches) : matches_(std::move(matches)) {}
 
+  const SharedMatches& matches() const { return matches_; }
+
   std::optional<Variant> get(std::u16string_view name, Arguments arguments) override {
     if (same_name(name, u"Count") && arguments.empty()) {
       return static_cast<std::int32_t>(matches_->count());
@@ -148,4 +150,9 @@ class RegexpObject : public AutomationObject {
 
 ObjectRef create_regexp_object() {
   return std::make_shared<RegexpObject>();
+}
+
+std::shared_ptr<const RegexpMatches> matches_behind(const ObjectRef& match_collection) {
+  const auto* collection = dynamic_cast<const MatchCollectionObject*>(match_collection.get());
+  return collection ? collection->matches() : nullptr;
 }

@@ -9,6 +9,14 @@
 // collection and its matches share the subject and stay readable while any of them is held,
 // whatever becomes of the engine object.
 
+#include <memory>
+
 #include "platform/regex_automation/automation.h"
+#include "platform/regex_automation/regexp_engine.h"
 
 ObjectRef create_regexp_object();
+
+// The engine's matches behind a match collection that "Execute" answered, for a reader of many
+// matches that takes the spans where they stand rather than a member call and a string for each
+// group; null for any other object.
+std::shared_ptr<const RegexpMatches> matches_behind(const ObjectRef& match_collection);

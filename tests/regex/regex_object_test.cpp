@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/regex_automation/component_library.h"
+#include "text/code_pages.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -140,6 +143,46 @@ TEST(RegexObject, NumbersOutsideTheMatchesAndGroupsAnswerEmptyText) {
   }
   for (const int group : {0, -1, 3, std::numeric_limits<int>::min()})
     EXPECT_EQ(regex.submatch_text(1, group), "") << group;
+}
+
+// A listing reads every match's groups in one call: what it gets must be what submatch_text gives
+// for each, whether the texts are the page's own bytes or converted units, out-of-range numbers,
+// groups that take no part and a group running into the subject's end included.
+TEST(RegexObject, SubmatchTextsGiveWhatSubmatchTextGivesForEachGroup) {
+  const Text pattern = "<a href=\"([^\"]*)\">(.*?)</a>(?:<i>([^<]*)</i>)?([^]*?)(?:\n|$)";
+  const Text subject =
+      "<a href=\"/d/1\">毒战 <b>BD</b></a><i>2.83 GB</i>甲\n"
+      "<a href=\"\"></a>\n"
+      "<a href=\"/d/3\">三</a><i></i>尾"_gbk;
+  const std::shared_ptr<const std::u16string> units = gbk_to_shared_utf16(subject);
+  const DecodedPage pages[] = {
+      // Its bytes follow its units: ASCII and pairs that convert back.
+      {subject, units, true},
+      // Another copy of the units: not those matched, so they are converted.
+      {subject, std::make_shared<const std::u16string>(*units), true},
+      {subject, units, false},
+  };
+  const std::vector<int> groups = {2, 1, 0, 3, 4, 5, -1, std::numeric_limits<int>::min()};
+  for (std::size_t p = 0; p < std::size(pages); ++p) {
+    RegexObject regex;
+    ASSERT_TRUE(regex.create(pattern, pages[p]));
+    ASSERT_EQ(regex.match_count(), 3) << p;
+    std::vector<Text> texts(groups.size(), "left over");
+    for (const int match : {1, 2, 3, 0, 4, std::numeric_limits<int>::min()}) {
+      regex.submatch_texts(match, groups, texts, pages[p]);
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(texts[g], regex.submatch_text(match, groups[g]))
+            << "page " << p << " match " << match << " group " << groups[g];
+      }
+    }
+    // Read again in another order, as a caller may: the same texts.
+    regex.submatch_texts(3, groups, texts, pages[p]);
+    EXPECT_EQ(texts[0], "三"_gbk);
+    EXPECT_EQ(texts[4], "尾"_gbk);
+    regex.submatch_texts(1, groups, texts, pages[p]);
+    EXPECT_EQ(texts[0], "毒战 <b>BD</b>"_gbk);
+    EXPECT_EQ(texts[3], "2.83 GB");
+  }
 }
 
 struct PositionCase {

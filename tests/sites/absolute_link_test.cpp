@@ -26,6 +26,12 @@ TEST(AbsoluteLink, ResolvesAsABrowserDoes) {
       {page, "?page=3", "http://127.0.0.1:47321/gbk/s/%B6%BE/2/?page=3"},
       {page, "#rows", "http://127.0.0.1:47321/gbk/s/%B6%BE/2/?order=size#rows"},
       {page, "/d/a/../1?x=../y", "http://127.0.0.1:47321/d/1?x=../y"},
+      // A segment that only starts with a dot, and dots in the query alone, resolve nothing.
+      {page, ".hidden/1", "http://127.0.0.1:47321/gbk/s/%B6%BE/2/.hidden/1"},
+      {page, "/d/..x/.y", "http://127.0.0.1:47321/d/..x/.y"},
+      {page, "/d/1?x=/./y/../z", "http://127.0.0.1:47321/d/1?x=/./y/../z"},
+      {"https://a.test/list/", ".", "https://a.test/list/"},
+      {"https://a.test/list/", "./..", "https://a.test/"},
       {"https://a.test", "d/1", "https://a.test/d/1"},
       {"https://a.test", "?q", "https://a.test/?q"},
       {"https://a.test/list", "..", "https://a.test/"},

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "regex/regex_object.h"
+#include "sites/absolute_link.h"
 #include "tests/sites/definition_fixtures.h"
 #include "text/code_pages.h"
 #include "text/gbk_literal.h"
@@ -75,6 +77,64 @@ TEST(RowsInPage, TakesEachFieldFromTheGroupOfItsName) {
       EXPECT_EQ(row.fields.size(), optional_columns(definition).size()) << c.what;
     }
     EXPECT_EQ(rows, c.rows) << c.what;
+  }
+}
+
+struct EncodedPageCase {
+  const char* what;
+  std::string content_type;
+  std::string word;  // in the page's encoding
+  bool bytes_follow_units;
+};
+
+// Rows are read from the engine's spans, straight from the page's bytes where they follow its
+// units: each row must be what reading each group alone, then the title and link steps, gives.
+TEST(RowsInPage, GiveWhatReadingEachGroupAloneGives) {
+  const SiteDefinition definition = definition_with_rows(
+      R"p(<tr><a href="(?<link>[^"]*)">(?<title>.*?)</a>(?:<i>(?<size>[^<]*)</i>)?)p"
+      R"p(<u>(?<date>[^<]*)</u>(?<magnet>[^]*?)(?:\n|$))p",
+      TitleMode::text);
+  const std::string page_address = "http://127.0.0.1:47321/gbk/s/x/1/";
+  const EncodedPageCase cases[] = {
+      {"ASCII", "text/html; charset=gbk", "word", true},
+      {"GBK pairs", "text/html; charset=gbk", utf8_to_gbk("毒战"), true},
+      {"GB18030 four-byte characters", "text/html; charset=gb18030",
+       "\xB6\xBE\x83\x36\x84\x33\x94\x39\xFC\x36", false},
+      {"the euro sign, one byte in GBK", "text/html; charset=gbk", "\x80\xB6\xBE", false},
+      {"Big5", "text/html; charset=big5", "\xAC\x72\xBE\xD4", false},
+      {"UTF-8", "text/html; charset=utf-8", "毒战€😀", false},
+  };
+  for (const EncodedPageCase& c : cases) {
+    // A title with markup and references, one with empty groups and one without its size, and a
+    // last row whose magnet group runs into the page's end.
+    const std::string page =
+        "<html>" + c.word + "\n<tr><a href=\"d/1\"> <b>" + c.word +
+        "</b> &amp; &#25112;&#x1F600;</a><i>2.83 GB</i><u>2026-12-01</u>magnet:?xt=" + c.word +
+        "\n<tr><a href=\"\">  </a><i></i><u></u>\n<tr><a href=\"/d/3?x=/./y\">" + c.word +
+        "</a><u>" + c.word + "</u>" + c.word;
+    const DecodedPage decoded = definition_decoded_page(definition, page, c.content_type);
+    EXPECT_EQ(decoded.bytes_follow_units, c.bytes_follow_units) << c.what;
+    const std::vector<SiteRow> rows = rows_in_page(definition, decoded, page_address);
+    RegexObject plain;
+    plain.create(definition.results.pattern, decoded.gbk);
+    ASSERT_EQ(rows.size(), 3u) << c.what;
+    ASSERT_EQ(plain.match_count(), 3) << c.what;
+    const std::vector<Text> columns = optional_columns(definition);
+    for (int match = 1; match <= 3; ++match) {
+      const SiteRow& row = rows[static_cast<std::size_t>(match - 1)];
+      const auto group = [&](const char* name) {
+        return plain.submatch_text(match, group_number(definition.results, name));
+      };
+      EXPECT_EQ(row.title, markup_text(group("title"))) << c.what << " " << match;
+      EXPECT_EQ(row.link, absolute_link(page_address, group("link"))) << c.what << " " << match;
+      ASSERT_EQ(row.fields.size(), columns.size()) << c.what;
+      for (std::size_t f = 0; f < columns.size(); ++f) {
+        EXPECT_EQ(row.fields[f], group(columns[f].c_str())) << c.what << " " << columns[f];
+      }
+    }
+    EXPECT_EQ(rows[1].title, "") << c.what;
+    EXPECT_EQ(rows[2].link, "http://127.0.0.1:47321/d/3?x=/./y") << c.what;
+    EXPECT_EQ(rows[2].fields.back(), rows[2].fields[1]) << c.what;
   }
 }
 

@@ -145,6 +145,29 @@ TEST(OwnGbkUnits, AgreeWithTheConversionsOnAnyBytes) {
   EXPECT_GT(read_in_one_pass, 1000);
 }
 
+// A reader of an own-GBK page takes the GBK of a run of its units from the page's bytes at the
+// same place, counting one byte for an ASCII unit and two for any other: every pair the one pass
+// takes must read as one unit beyond ASCII that converts back to that pair.
+TEST(OwnGbkUnits, EachPairTakenIsOneUnitBeyondAsciiThatConvertsBackToIt) {
+  // A text this long makes the tables, and with them the one pass, serve texts of any length.
+  ASSERT_NE(own_gbk_units(std::string(4096, '<')), nullptr);
+  int pairs_taken = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0x30; trail <= 0xFF; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::shared_ptr<const std::u16string> units = own_gbk_units(pair);
+      if (!units) continue;
+      ++pairs_taken;
+      ASSERT_EQ(units->size(), 2u) << lead << " " << trail;
+      EXPECT_GE((*units)[0], 0x80) << lead << " " << trail;
+      EXPECT_EQ(wide_to_multibyte(std::u16string_view(*units).substr(0, 1), CP_GBK), pair)
+          << lead << " " << trail;
+    }
+  }
+  // GBK's double-byte characters, nearly all of which GB18030 writes alike.
+  EXPECT_GT(pairs_taken, 20000);
+}
+
 TEST(ChineseCodePages, AreNotKnownToTheSizedConversions) {
   char16_t wide[8] = {};
   EXPECT_EQ(MultiByteToWideChar(CP_GB18030, 0, "\xB6\xBE", 2, wide, 8), 0);
