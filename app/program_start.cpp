@@ -241,6 +241,18 @@ ProgramStart run_subcommand(Subcommand subcommand, const ParsedCommandLine& comm
   return ended(run_terminal_search(search));
 }
 
+// A subcommand written after the program's options is refused, since options may take values
+// that look like one; the refusal says how to write it.
+std::string with_subcommand_hint(const std::string& error) {
+  for (const std::string name : {"search", "magnet"}) {
+    if (error == "unexpected argument \"" + name + "\"") {
+      return error + ": a subcommand comes first, as in \"fenlowe " + name + " [OPTION]... " +
+             (name == "search" ? "KEYWORD" : "DETAIL_ADDRESS") + "\"";
+    }
+  }
+  return error;
+}
+
 }  // namespace
 
 ProgramStart read_command_line(int argc, const char* const* argv) {
@@ -250,7 +262,7 @@ ProgramStart read_command_line(int argc, const char* const* argv) {
   const int skipped = subcommand == Subcommand::none ? 0 : 1;
   ParsedCommandLine command_line = parse_command_line(argc - skipped, argv + skipped, options,
                                                       subcommand == Subcommand::none ? 0 : 1);
-  if (!command_line.error.empty()) return refuse(command_line.error);
+  if (!command_line.error.empty()) return refuse(with_subcommand_hint(command_line.error));
   if (command_line.given.contains("help")) return print_help(subcommand, options);
   if (command_line.given.contains("version")) {
     std::printf("%s %s\n", program, FENLOWE_VERSION);

@@ -190,6 +190,14 @@ TEST(Program, HelpVersionAndRefusalsEndItBeforeAnyWindowOpens) {
        2,
        {},
        "fenlowe: unexpected argument \"stray\"\n"},
+      {"a subcommand after the program's options",
+       {"--definition", "demo-gbk", "search", "river"},
+       {},
+       "",
+       2,
+       {},
+       "fenlowe: unexpected argument \"search\": a subcommand comes first, as in "
+       "\"fenlowe search [OPTION]... KEYWORD\"\n"},
   };
   for (const Case& one : cases) {
     configuration.write_settings(one.settings);
