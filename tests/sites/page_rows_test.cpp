@@ -106,9 +106,10 @@ TEST(RowsInPage, GiveWhatReadingEachGroupAloneGives) {
   };
   for (const EncodedPageCase& c : cases) {
     // A title with markup and references, one with empty groups and one without its size, and a
-    // last row whose magnet group runs into the page's end.
+    // last row whose magnet group runs into the page's end. The page is long enough to be read
+    // by the converter's tables, which a short text uses only once another made them.
     const std::string page =
-        "<html>" + c.word + "\n<tr><a href=\"d/1\"> <b>" + c.word +
+        "<html><!--" + std::string(4096, '-') + "-->" + c.word + "\n<tr><a href=\"d/1\"> <b>" + c.word +
         "</b> &amp; &#25112;&#x1F600;</a><i>2.83 GB</i><u>2026-12-01</u>magnet:?xt=" + c.word +
         "\n<tr><a href=\"\">  </a><i></i><u></u>\n<tr><a href=\"/d/3?x=/./y\">" + c.word +
         "</a><u>" + c.word + "</u>" + c.word;
