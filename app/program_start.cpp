@@ -244,11 +244,13 @@ ProgramStart run_subcommand(Subcommand subcommand, const ParsedCommandLine& comm
 // A subcommand written after the program's options is refused, since options may take values
 // that look like one; the refusal says how to write it.
 std::string with_subcommand_hint(const std::string& error) {
-  for (const std::string name : {"search", "magnet"}) {
-    if (error == "unexpected argument \"" + name + "\"") {
-      return error + ": a subcommand comes first, as in \"fenlowe " + name + " [OPTION]... " +
-             (name == "search" ? "KEYWORD" : "DETAIL_ADDRESS") + "\"";
-    }
+  for (const std::string_view name : {"search", "magnet"}) {
+    if (error != "unexpected argument \"" + std::string(name) + "\"") continue;
+    std::string hinted = error;
+    hinted += ": a subcommand comes first, as in \"fenlowe ";
+    hinted += name;
+    hinted += name == "search" ? " [OPTION]... KEYWORD\"" : " [OPTION]... DETAIL_ADDRESS\"";
+    return hinted;
   }
   return error;
 }
