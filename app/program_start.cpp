@@ -103,26 +103,24 @@ ProgramStart ended(int status) {
   return {.status = status};
 }
 
-void warn_of_keys_not_read(const std::string& settings_file) {
-  for (const std::string& warning :
-       settings_key_warnings(settings_file, settings_keys(settings_file))) {
+void warn_of_keys_not_read(const std::string& settings_file,
+                           const std::optional<SettingsValues>& settings) {
+  for (const std::string& warning : settings_key_warnings(settings_file, settings_keys(settings))) {
     std::fprintf(stderr, "%s: warning: %s\n", program, warning.c_str());
   }
 }
 
 // The download client chosen, or the refusal of the one that is not usable.
-ProgramStart client_choice(const ParsedCommandLine& command_line,
-                           const std::string& settings_file) {
+ProgramStart client_choice(const ParsedCommandLine& command_line, const std::string& settings_file,
+                           const std::optional<SettingsValues>& settings) {
   ClientSources sources{.kind_option = given_value(command_line, "client"),
                         .address_option = given_value(command_line, "client-address"),
                         .settings_file = settings_file};
-  if (!settings_file.empty()) {
-    sources.settings_kind = settings_value(settings_file, "client/kind");
-    sources.settings_address = settings_value(settings_file, "client/address");
-    sources.settings_token = settings_value(settings_file, "client/token");
-    sources.settings_user = settings_value(settings_file, "client/user");
-    sources.settings_password = settings_value(settings_file, "client/password");
-  }
+  sources.settings_kind = settings_value(settings, "client/kind");
+  sources.settings_address = settings_value(settings, "client/address");
+  sources.settings_token = settings_value(settings, "client/token");
+  sources.settings_user = settings_value(settings, "client/user");
+  sources.settings_password = settings_value(settings, "client/password");
   ClientChoice choice = choose_client(sources);
   if (!choice.refusal.empty()) return refuse(choice.refusal);
   return {.download_client = choice.client};
@@ -165,14 +163,13 @@ bool site_chosen(const SiteSources& sources) {
 // Sets the definition every search uses; the refusal line when the chosen one cannot be used.
 std::optional<std::string> apply_definition(const ParsedCommandLine& command_line,
                                             const SiteSources& site_sources,
+                                            const std::optional<SettingsValues>& settings,
                                             const SiteChoice& site) {
   DefinitionSources sources;
   sources.definition_option = given_value(command_line, "definition");
   sources.environment = site_sources.environment;
   sources.settings_file = site_sources.settings_file;
-  if (!sources.settings_file.empty()) {
-    sources.settings_definition = settings_value(sources.settings_file, "search/definition");
-  }
+  sources.settings_definition = settings_value(settings, "search/definition");
   sources.installed_folder = installed_definitions_folder();
   const DefinitionChoice choice = choose_definition(sources, is_file);
   if (!choice.refusal.empty()) return choice.refusal;
@@ -276,11 +273,12 @@ ProgramStart read_command_line(int argc, const char* const* argv) {
   sources.proxy_option = given_value(command_line, "proxy");
   sources.environment = process_environment();
   sources.settings_file = settings_file_path(sources.environment);
-  if (!sources.settings_file.empty()) {
-    warn_of_keys_not_read(sources.settings_file);
-    sources.settings_site = settings_value(sources.settings_file, "search/site");
-    sources.settings_proxy = settings_value(sources.settings_file, "network/proxy");
-  }
+  // Read once, so every choice below sees the same file.
+  const std::optional<SettingsValues> settings =
+      sources.settings_file.empty() ? std::nullopt : read_settings_file(sources.settings_file);
+  if (!sources.settings_file.empty()) warn_of_keys_not_read(sources.settings_file, settings);
+  sources.settings_site = settings_value(settings, "search/site");
+  sources.settings_proxy = settings_value(settings, "network/proxy");
   sources.built_in_site = SEARCH_SITE_BASE;
   if (command_line.given.contains("list-definitions")) {
     std::string listing = definitions_listing(list_definitions(
@@ -291,12 +289,13 @@ ProgramStart read_command_line(int argc, const char* const* argv) {
   }
   SiteChoice choice = choose_site(sources);
   if (!choice.refusal.empty()) return refuse(choice.refusal);
-  if (std::optional<std::string> refusal = apply_definition(command_line, sources, choice)) {
+  if (std::optional<std::string> refusal =
+          apply_definition(command_line, sources, settings, choice)) {
     return refuse(*refusal);
   }
   set_search_site_base(choice.site);
   set_fetch_proxy(choice.proxy);
-  ProgramStart start = client_choice(command_line, sources.settings_file);
+  ProgramStart start = client_choice(command_line, sources.settings_file, settings);
   if (start.status || subcommand == Subcommand::none) return start;
   return run_subcommand(subcommand, command_line);
 }

@@ -178,16 +178,16 @@ std::optional<std::string> value_text(const std::vector<std::string>& items) {
   return value;
 }
 
-using Settings = std::map<std::string, std::optional<std::string>>;
+}  // namespace
 
-std::optional<Settings> settings_read(const std::string& path) {
+std::optional<SettingsValues> read_settings_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   const std::string contents{std::istreambuf_iterator<char>(file),
                              std::istreambuf_iterator<char>()};
   std::string_view text = contents;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  Settings settings;
+  SettingsValues settings;
   std::string group;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t line_end = text.find_first_of("\r\n", at);
@@ -215,19 +215,17 @@ std::optional<Settings> settings_read(const std::string& path) {
   return settings;
 }
 
-}  // namespace
-
-std::optional<std::string> settings_value(const std::string& path, const std::string& key) {
-  const std::optional<Settings> settings = settings_read(path);
+std::optional<std::string> settings_value(const std::optional<SettingsValues>& settings,
+                                          const std::string& key) {
   if (!settings) return std::nullopt;
   auto found = settings->find(key);
   if (found == settings->end()) return std::nullopt;
   return found->second;
 }
 
-std::vector<std::string> settings_keys(const std::string& path) {
+std::vector<std::string> settings_keys(const std::optional<SettingsValues>& settings) {
   std::vector<std::string> keys;
-  if (const std::optional<Settings> settings = settings_read(path)) {
+  if (settings) {
     for (const auto& [key, value] : *settings) keys.push_back(key);
   }
   return keys;

@@ -12,15 +12,23 @@
 //   "\" in a key stands for "/".
 // The file is UTF-8; a byte order mark before it is passed over.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The value of `key` ("group/name") in the INI file at `path`; none when the file or the key is
-// not there. A value the format reads as a list (it holds commas) comes back with its items
-// joined by ", ", much as it was written.
-std::optional<std::string> settings_value(const std::string& path, const std::string& key);
+// Each key of a settings file ("group/name", or "name" for one before any group) with its value;
+// a key the format reads as holding no value has none.
+using SettingsValues = std::map<std::string, std::optional<std::string>>;
 
-// Every key of the INI file at `path` as "group/key" ("key" for one before any group), in the
-// order of their bytes; none when the file is not there.
-std::vector<std::string> settings_keys(const std::string& path);
+// The settings file at `path`, read once; none when it is not there.
+std::optional<SettingsValues> read_settings_file(const std::string& path);
+
+// The value of `key` in the settings read; none when they or the key are not there. A value the
+// format reads as a list (it holds commas) comes back with its items joined by ", ", much as it
+// was written.
+std::optional<std::string> settings_value(const std::optional<SettingsValues>& settings,
+                                          const std::string& key);
+
+// Every key of the settings read, in the order of their bytes; none when there are none.
+std::vector<std::string> settings_keys(const std::optional<SettingsValues>& settings);

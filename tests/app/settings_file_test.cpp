@@ -50,7 +50,7 @@ TEST(SettingsFile, ReadsValuesAsUsersWriteThem) {
   ConfigurationFolder folder;
   for (const Case& one : cases) {
     const std::string path = folder.write("fenlowe.conf", one.text);
-    EXPECT_EQ(settings_value(path, one.key), one.value) << one.name;
+    EXPECT_EQ(settings_value(read_settings_file(path), one.key), one.value) << one.name;
   }
 }
 
@@ -59,10 +59,12 @@ TEST(SettingsFile, ListsEveryKeyInTheOrderOfItsBytes) {
   const std::string path = folder.write(
       "fenlowe.conf",
       "proxy=p\n[search]\nsitee=x\nsite=y\nno equals sign\n[network]\nsite=z\n[General]\nx=1\n");
-  EXPECT_EQ(settings_keys(path), (std::vector<std::string>{"network/site", "proxy", "search/site",
-                                                           "search/sitee", "x"}));
-  EXPECT_EQ(settings_keys(folder.path() / "missing.conf"), std::vector<std::string>{});
-  EXPECT_EQ(settings_value(folder.path() / "missing.conf", "proxy"), std::nullopt);
+  EXPECT_EQ(
+      settings_keys(read_settings_file(path)),
+      (std::vector<std::string>{"network/site", "proxy", "search/site", "search/sitee", "x"}));
+  EXPECT_EQ(read_settings_file(folder.path() / "missing.conf"), std::nullopt);
+  EXPECT_EQ(settings_value(read_settings_file(folder.path() / "missing.conf"), "proxy"),
+            std::nullopt);
 }
 
 }  // namespace
