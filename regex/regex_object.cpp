@@ -206,11 +206,8 @@ void RegexObject::submatch_texts(int match_number, std::span<const int> groups,
     const std::size_t end = std::min(start + read.size(), units.size() - 1);
     if (end > start) group_spans.push_back({start, end, i});
   }
-  for (std::size_t k = 1; k < group_spans.size(); ++k) {
-    for (std::size_t j = k; j > 0 && group_spans[j].start < group_spans[j - 1].start; --j) {
-      std::swap(group_spans[j], group_spans[j - 1]);
-    }
-  }
+  std::sort(group_spans.begin(), group_spans.end(),
+            [](const GroupSpan& a, const GroupSpan& b) { return a.start < b.start; });
   for (const GroupSpan& span : group_spans) {
     const std::size_t first = byte_of_unit(units, span.start);
     texts[span.place].assign(subject.gbk, first, byte_of_unit(units, span.end) - first);
